@@ -1,0 +1,4 @@
+set(network_SOURCES
+    models/AppConfig.h
+    models/UserInfoModel.h
+)

@@ -1,0 +1,62 @@
+#include "AppMain.h"
+
+#include "Analytics.h"
+#include "CacheManager.h"
+#include "MyAppState.h"
+#include "WindowSetup.h"
+
+#include <QQmlApplicationEngine>
+#include <QtGlobal>
+#include <cstdio>
+#include <exception>
+
+void qml_register_types_Norvo();
+
+namespace {
+
+// The application's own engine binding; it adds no behaviour to the standard one.
+class NorvoEngine : public QQmlApplicationEngine {
+public:
+    using QQmlApplicationEngine::QQmlApplicationEngine;
+};
+
+QQmlApplicationEngine *theEngine = nullptr;
+
+void ignoreDiagnostics(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+} // namespace
+
+namespace app {
+
+QQmlApplicationEngine *engine()
+{
+    return theEngine;
+}
+
+bool main(const QStringList &arguments)
+{
+    Q_UNUSED(arguments)
+    // Developers keep Qt's diagnostics with NORVO_DEBUG=1.
+    if (qEnvironmentVariableIsEmpty("NORVO_DEBUG"))
+        qInstallMessageHandler(ignoreDiagnostics);
+
+    theEngine = new NorvoEngine; // lives until the process ends
+    WindowSetup::setupWindow(*theEngine);
+
+    try {
+        CacheManager::instance().initCache();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "Norvo cannot start: %s\n", error.what());
+        return false;
+    }
+
+    Analytics::initialiseForPlatform(); // not awaited: a failure has no effect on start-up
+
+    qml_register_types_Norvo();
+    MyAppState::resolveLanguageCode();
+    theEngine->addImportPath(QStringLiteral("qrc:/"));
+    theEngine->load(QUrl(QStringLiteral("qrc:/Norvo/MyApp.qml")));
+    return !theEngine->rootObjects().isEmpty();
+}
+
+} // namespace app

@@ -1,0 +1,76 @@
+#include "LoginManager.h"
+
+#include "CacheManager.h"
+
+namespace {
+const QString userTokenKey = QStringLiteral("user_token");
+const QString userIdKey = QStringLiteral("user_id");
+} // namespace
+
+LoginManager &LoginManager::instance()
+{
+    static LoginManager *manager = new LoginManager; // lives until the process ends
+    return *manager;
+}
+
+QString LoginManager::getToken() const
+{
+    return CacheManager::instance().prefs()->value(userTokenKey);
+}
+
+void LoginManager::saveToken(const QString &token)
+{
+    CacheManager::instance().prefs()->setValue(userTokenKey, token);
+}
+
+QString LoginManager::getUserId() const
+{
+    return CacheManager::instance().prefs()->value(userIdKey);
+}
+
+void LoginManager::saveUserId(const QString &id)
+{
+    CacheManager::instance().prefs()->setValue(userIdKey, id);
+}
+
+bool LoginManager::isUserLogin() const
+{
+    return !getUserId().isEmpty();
+}
+
+void LoginManager::saveUser(const UserInfoModel &info, bool needSyncPrompt)
+{
+    m_userInfo = info;
+    emit userInfoChanged();
+    Q_UNUSED(needSyncPrompt) // the prompt synchronisation starts here once the prompt store exists
+}
+
+void LoginManager::clear()
+{
+    m_userInfo.reset();
+    emit userInfoChanged();
+}
+
+QString LoginManager::getUsedChatGptKey() const
+{
+    if (!m_userInfo)
+        return {};
+    if (m_userInfo->tokenUseType != QLatin1String("2"))
+        return {};
+    return m_userInfo->userBindAppKey;
+}
+
+void LoginManager::logOut(std::function<void()> done)
+{
+    clearSession(std::move(done));
+}
+
+void LoginManager::clearSession(std::function<void()> done)
+{
+    CacheManager::instance().clear([this, done = std::move(done)](bool) {
+        clear();
+        emit signedOut();
+        if (done)
+            done();
+    });
+}

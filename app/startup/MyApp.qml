@@ -1,0 +1,15 @@
+import QtQuick
+import QtQuick.Controls
+
+// The root window. The theme host, ThemePage, the toast host and the router nest inside it.
+ApplicationWindow {
+    id: root
+    visible: false // shown by the window set-up once sized and titled
+    width: 1080
+    height: 720
+    minimumWidth: 1080
+    minimumHeight: 720
+    title: "Norvo"
+
+    MyAppState { id: appState }
+}

@@ -1,0 +1,17 @@
+set(startup_SOURCES
+    Analytics.cpp Analytics.h
+    AppMain.cpp AppMain.h
+    AppSettings.cpp AppSettings.h
+    CacheManager.cpp CacheManager.h
+    CacheProvider.h
+    KVMemoryCache.cpp KVMemoryCache.h
+    LanguageCode.cpp LanguageCode.h
+    LoginManager.cpp LoginManager.h
+    MyAppState.cpp MyAppState.h
+    Platform.cpp Platform.h
+    PreferencesStore.cpp PreferencesStore.h
+    WindowSetup.cpp WindowSetup.h
+)
+set(startup_QML
+    MyApp.qml
+)

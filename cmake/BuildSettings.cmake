@@ -1,0 +1,31 @@
+# Build settings shared by the client and the development service. The defaults are the
+# development values; a release build passes its own with -D. Keys are never printed.
+set(NORVO_SERVICE_BASE_URL "http://127.0.0.1:8787/norvo/" CACHE STRING "Norvo service base address, with the /norvo/ prefix")
+set(NORVO_OPENAI_BASE_URL "https://api.openai.com" CACHE STRING "OpenAI API base address")
+set(NORVO_PAGES_BASE_URL "http://127.0.0.1:8787" CACHE STRING "Base address of the hosted terms and privacy pages")
+set(NORVO_REQUEST_KEY "c4n2zsqe2pu9l8bi5we87tsgf701n0j4ir317573y3s4xsjfmmk1e6cuph2oyp87cgnozj48kl9ea8"
+    CACHE STRING "RC4 request key: 78 lowercase letters or digits")
+set(NORVO_REPLY_KEY "bcd0681581883733cb61f8070dd6c90e" CACHE STRING "SM4 reply key: 32 lowercase hexadecimal digits")
+set(NORVO_ANALYTICS_ANDROID_KEY "b574a25b1c29f14b5c02b0c9" CACHE STRING "Analytics app key for Android")
+set(NORVO_ANALYTICS_IOS_KEY "c63a9c6dafedab82feeb983b" CACHE STRING "Analytics app key for iOS")
+set(NORVO_COMMUNITY_QQ_URL "https://qm.qq.com/norvo" CACHE STRING "Community link (QQ group)")
+set(NORVO_COMMUNITY_DISCORD_URL "https://discord.gg/norvo" CACHE STRING "Community link (Discord)")
+set(NORVO_COMMUNITY_TELEGRAM_URL "https://t.me/norvo" CACHE STRING "Community link (Telegram)")
+set(NORVO_FEEDBACK_MAIL "feedback@norvo.app" CACHE STRING "Feedback mailbox")
+set(NORVO_APP_STORE_REVIEW_URL "https://apps.apple.com/app/norvo" CACHE STRING "App-store review page")
+
+string(LENGTH "${NORVO_REQUEST_KEY}" _norvo_request_key_length)
+if(NOT NORVO_REQUEST_KEY MATCHES "^[a-z0-9]+$" OR NOT _norvo_request_key_length EQUAL 78)
+    message(FATAL_ERROR "NORVO_REQUEST_KEY must be 78 lowercase letters or digits")
+endif()
+if(NOT NORVO_REPLY_KEY MATCHES "^[0-9a-f]+$")
+    message(FATAL_ERROR "NORVO_REPLY_KEY must be 32 lowercase hexadecimal digits")
+endif()
+string(LENGTH "${NORVO_REPLY_KEY}" _norvo_reply_key_length)
+if(NOT _norvo_reply_key_length EQUAL 32)
+    message(FATAL_ERROR "NORVO_REPLY_KEY must be 32 lowercase hexadecimal digits")
+endif()
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in ${CMAKE_BINARY_DIR}/generated/BuildSettings.h @ONLY)
+add_library(norvo_build_settings INTERFACE)
+target_include_directories(norvo_build_settings INTERFACE ${CMAKE_BINARY_DIR}/generated)
