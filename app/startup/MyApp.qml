@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Norvo
 
 // The root window. The theme host, ThemePage, the toast host and the router nest inside it.
 ApplicationWindow {
