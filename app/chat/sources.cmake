@@ -1,0 +1,4 @@
+set(chat_SOURCES
+    ChatRecord.cpp ChatRecord.h
+    NorvoMessage.cpp NorvoMessage.h
+)
