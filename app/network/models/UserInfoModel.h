@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <nlohmann/json.hpp>
 
 // Reply of /getUserInfo. Kept in memory only, by LoginManager.
 struct UserInfoModel {
@@ -9,4 +10,6 @@ struct UserInfoModel {
     QString userBindAppKey;
     QString userName;
     QString tokenUseType; // "1" service tokens, "2" own key
+
+    static UserInfoModel fromJson(const nlohmann::json &json); // throws ModelReadError
 };
