@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct ChatMessage {
+    std::string role;
+    std::string content;
+};
+
+struct ModelResult {
+    bool ok = true;
+    std::string error;       // the message for the user when !ok
+    std::int64_t tokens = 0; // tokens the exchange used
+    bool stopped = false;    // the fragment sink asked to stop (peer gone, drop fault)
+};
+
+// Called once per fragment, in order; returns false to stop the reply.
+using FragmentSink = std::function<bool(const std::string &fragment)>;
+
+// The model behind the service: answers a chat context with a reply written in fragments.
+class Responder {
+public:
+    virtual ~Responder() = default;
+    virtual ModelResult reply(const std::vector<ChatMessage> &messages, int maxTokens,
+                              int paceMs, const FragmentSink &sink) = 0;
+};
+
+// A deterministic model: the same question always gets the same Markdown reply, which echoes
+// the question and holds a heading, a list, a table and a fenced code block, in Chinese for a
+// question written in Chinese and in English otherwise.
+class BuiltInResponder : public Responder {
+public:
+    ModelResult reply(const std::vector<ChatMessage> &messages, int maxTokens, int paceMs,
+                      const FragmentSink &sink) override;
+
+    static std::string replyText(const std::vector<ChatMessage> &messages);
+    // Cuts a text into small fragments at character boundaries.
+    static std::vector<std::string> fragments(const std::string &text);
+};
+
+// Relays the context to an OpenAI-compatible Chat Completions endpoint (streamed) with libcurl.
+class UpstreamResponder : public Responder {
+public:
+    UpstreamResponder(std::string url, std::string key, std::string model);
+    ModelResult reply(const std::vector<ChatMessage> &messages, int maxTokens, int paceMs,
+                      const FragmentSink &sink) override;
+
+private:
+    std::string url_;
+    std::string key_;
+    std::string model_;
+};
+
+// A rough token count, about four bytes per token, never 0 for a non-empty text.
+std::int64_t estimateTokens(const std::string &text);
