@@ -1,4 +1,7 @@
 set(chat_SOURCES
     ChatRecord.cpp ChatRecord.h
     NorvoMessage.cpp NorvoMessage.h
+    NorvoStreamMessage.cpp NorvoStreamMessage.h
+    ServiceStreamDecoder.cpp ServiceStreamDecoder.h
+    ServiceStreamFramer.cpp ServiceStreamFramer.h
 )
