@@ -1,5 +1,11 @@
 set(network_SOURCES
-    Api.h
+    Api.cpp Api.h
+    NetException.cpp NetException.h
+    NetUtils.cpp NetUtils.h
+    RC4Util.cpp RC4Util.h
+    Report.cpp Report.h
+    SM4.cpp SM4.h
+    SessionNotifier.cpp SessionNotifier.h
     models/AddChatModel.cpp models/AddChatModel.h
     models/AppConfig.cpp models/AppConfig.h
     models/BaseModel.cpp models/BaseModel.h
@@ -11,3 +17,7 @@ set(network_SOURCES
     models/SyncChatListModel.cpp models/SyncChatListModel.h
     models/UserInfoModel.cpp models/UserInfoModel.h
 )
+# The ciphers run over every reply and request body: keep them optimised in every build type.
+set_source_files_properties(
+    ${CMAKE_CURRENT_LIST_DIR}/SM4.cpp ${CMAKE_CURRENT_LIST_DIR}/RC4Util.cpp
+    PROPERTIES COMPILE_OPTIONS "-O2")

@@ -9,6 +9,11 @@ Analytics::Configuration &storedConfiguration()
     static Analytics::Configuration configuration;
     return configuration;
 }
+QList<Analytics::Event> &storedEvents()
+{
+    static QList<Analytics::Event> events;
+    return events;
+}
 } // namespace
 
 namespace Analytics {
@@ -25,6 +30,18 @@ bool initialiseForPlatform()
 const Configuration &configuration()
 {
     return storedConfiguration();
+}
+
+void event(const Event &entries)
+{
+    if (!Platform::instance().isPhone())
+        return;
+    storedEvents().append(entries);
+}
+
+const QList<Event> &sentEvents()
+{
+    return storedEvents();
 }
 
 } // namespace Analytics

@@ -1,0 +1,285 @@
+#include "NetUtils.h"
+
+#include "RC4Util.h"
+#include "SM4.h"
+#include "SessionNotifier.h"
+#include "startup/AppSettings.h"
+#include "startup/LanguageCode.h"
+#include "startup/LoginManager.h"
+#include "startup/Platform.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+NetUtils::Timeouts &currentTimeouts()
+{
+    static NetUtils::Timeouts timeouts;
+    return timeouts;
+}
+
+const char timeoutProperty[] = "norvoTimeoutError";
+
+// The sign-out started by a reply that asks for a new sign-in. Replies of the same kind that
+// arrive while it runs wait for it instead of starting their own.
+struct NeedLoginSignOut {
+    bool running = false;
+    QList<std::function<void()>> waiting;
+};
+NeedLoginSignOut &needLoginSignOut()
+{
+    static NeedLoginSignOut state;
+    return state;
+}
+
+bool isSignOutPath(const QString &path)
+{
+    QString name = path;
+    while (name.startsWith(QLatin1Char('/')))
+        name.remove(0, 1);
+    return name == QLatin1String("logOut");
+}
+
+NetException transportError(const QString &message)
+{
+    return NetException(message, NetErrorType::unknown);
+}
+
+} // namespace
+
+NetUtils::Timeouts NetUtils::timeouts()
+{
+    return currentTimeouts();
+}
+
+void NetUtils::setTimeouts(Timeouts timeouts)
+{
+    currentTimeouts() = timeouts;
+}
+
+QList<QPair<QByteArray, QByteArray>> NetUtils::headers(const std::optional<QString> &token)
+{
+    const QString tokenValue = token ? *token : LoginManager::instance().getToken();
+    return {
+        {"Token", tokenValue.toUtf8()},
+        {"version", QByteArray(AppSettings::appVersion)},
+        {"languageCode", LanguageCode::current().toUtf8()},
+        {"platform", Platform::instance().operatingSystem().toUtf8()},
+        {"systemVersion", Platform::instance().operatingSystemVersion().toUtf8()},
+        {"Content-Type", "application/json"},
+    };
+}
+
+QByteArray NetUtils::encodeBody(const nlohmann::ordered_json &args)
+{
+    const nlohmann::ordered_json body = args.is_null() ? nlohmann::ordered_json::object() : args;
+    return RC4Util::encodeBody(QByteArray::fromStdString(body.dump()));
+}
+
+QString NetUtils::joinUrl(const QString &baseUrl, const QString &path)
+{
+    const QString joined = baseUrl + path;
+    const qsizetype scheme = joined.indexOf(QLatin1String("://"));
+    const qsizetype restStart = scheme < 0 ? 0 : scheme + 3;
+    QString rest = joined.mid(restStart);
+    while (rest.contains(QLatin1String("//")))
+        rest.replace(QLatin1String("//"), QLatin1String("/"));
+    return joined.left(restStart) + rest;
+}
+
+QNetworkRequest NetUtils::buildRequest(const QString &url, const QList<QPair<QByteArray, QByteArray>> &headers,
+                                       qsizetype bodyLength)
+{
+    QNetworkRequest request{QUrl(url)};
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, bodyLength);
+    // No cookies in either direction, and no inactivity limit: the limits are ours (watchTimeouts).
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setTransferTimeout(0);
+    return request;
+}
+
+QNetworkAccessManager *NetUtils::createClient()
+{
+    auto *manager = new QNetworkAccessManager;
+    manager->setCookieJar(nullptr);
+    return manager;
+}
+
+void NetUtils::watchTimeouts(QNetworkReply *reply, Timeouts timeouts)
+{
+    auto *connectTimer = new QTimer(reply);
+    auto *firstDataTimer = new QTimer(reply);
+    connectTimer->setSingleShot(true);
+    firstDataTimer->setSingleShot(true);
+    const auto expire = [reply](const QString &message) {
+        if (reply->isFinished())
+            return;
+        reply->setProperty(timeoutProperty, message);
+        reply->abort();
+    };
+    QObject::connect(connectTimer, &QTimer::timeout, reply, [expire, timeouts] {
+        expire(QStringLiteral("Connection timed out after %1 ms").arg(timeouts.connect.count()));
+    });
+    QObject::connect(firstDataTimer, &QTimer::timeout, reply, [expire, timeouts] {
+        expire(QStringLiteral("Receive timed out after %1 ms").arg(timeouts.firstData.count()));
+    });
+    QObject::connect(reply, &QNetworkReply::requestSent, connectTimer, [connectTimer, firstDataTimer] {
+        if (!connectTimer->isActive())
+            return;
+        connectTimer->stop();
+        firstDataTimer->start();
+    });
+    const auto dataArrived = [connectTimer, firstDataTimer] {
+        connectTimer->stop();
+        firstDataTimer->stop();
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, firstDataTimer, dataArrived);
+    QObject::connect(reply, &QNetworkReply::finished, firstDataTimer, dataArrived);
+    connectTimer->setInterval(timeouts.connect);
+    firstDataTimer->setInterval(timeouts.firstData);
+    connectTimer->start();
+}
+
+std::optional<QString> NetUtils::timeoutError(const QNetworkReply *reply)
+{
+    const QVariant message = reply->property(timeoutProperty);
+    if (!message.isValid())
+        return std::nullopt;
+    return message.toString();
+}
+
+nlohmann::json NetUtils::decodeEnvelope(const QByteArray &body)
+{
+    nlohmann::json envelope;
+    try {
+        // The parser accepts UTF-8 only and rejects malformed sequences.
+        envelope = nlohmann::json::parse(body.constBegin(), body.constEnd());
+    } catch (const nlohmann::json::exception &error) {
+        throw ReplyDecodeError(std::string("the reply is not JSON: ") + error.what());
+    }
+    if (!envelope.is_object())
+        throw ReplyDecodeError("the reply is not a JSON object");
+    const auto code = envelope.find("code");
+    if (code == envelope.end() || !code->is_number_integer())
+        throw ReplyDecodeError("the reply has no integer \"code\"");
+
+    if (*code == 200) {
+        const auto data = envelope.find("data");
+        if (data == envelope.end() || !data->is_string())
+            throw ReplyDecodeError("the reply has no \"data\" text");
+        QString payloadText;
+        try {
+            payloadText = SM4::decrypt(QString::fromStdString(data->get_ref<const std::string &>()));
+        } catch (const SM4DecryptError &error) {
+            throw ReplyDecodeError(error.what());
+        }
+        nlohmann::json payload;
+        try {
+            payload = nlohmann::json::parse(payloadText.toStdString());
+        } catch (const nlohmann::json::exception &error) {
+            throw ReplyDecodeError(std::string("the payload is not JSON: ") + error.what());
+        }
+        if (!payload.is_object())
+            throw ReplyDecodeError("the payload is not a JSON object");
+        return payload;
+    }
+
+    std::optional<QString> message;
+    const auto msg = envelope.find("msg");
+    if (msg != envelope.end() && !msg->is_null()) {
+        if (!msg->is_string())
+            throw ReplyDecodeError("the reply's \"msg\" is not text");
+        message = QString::fromStdString(msg->get_ref<const std::string &>());
+    }
+    throw NetException(message, *code == 401 ? NetErrorType::needLogin : NetErrorType::internalError);
+}
+
+void NetUtils::requestMap(const QString &path, const nlohmann::ordered_json &args, PayloadDone done,
+                          const QString &host, std::optional<QString> token)
+{
+    // Everything the request depends on is read now.
+    const auto requestHeaders = headers(token);
+    const QString baseUrl = host.isEmpty() ? AppSettings::serviceBaseUrl() : host;
+    const QByteArray body = encodeBody(args);
+    const Timeouts limits = timeouts();
+
+    QNetworkAccessManager *client = createClient();
+    QNetworkReply *reply = client->post(buildRequest(joinUrl(baseUrl, path), requestHeaders, body.size()), body);
+    watchTimeouts(reply, limits);
+    QObject::connect(reply, &QNetworkReply::finished, client, [client, reply, done = std::move(done)] {
+        reply->deleteLater();
+        client->deleteLater();
+
+        std::optional<nlohmann::json> payload;
+        std::exception_ptr error;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (const auto timeout = timeoutError(reply)) {
+            error = std::make_exception_ptr(transportError(*timeout));
+        } else if (reply->error() != QNetworkReply::NoError) {
+            error = std::make_exception_ptr(transportError(reply->errorString()));
+        } else if (status < 200 || status > 299) {
+            error = std::make_exception_ptr(transportError(QStringLiteral("HTTP status %1").arg(status)));
+        } else {
+            try {
+                payload = decodeEnvelope(reply->readAll());
+            } catch (...) {
+                error = std::current_exception();
+            }
+        }
+        done(std::move(payload), error);
+    });
+}
+
+void NetUtils::requestPayload(const QString &path, nlohmann::ordered_json args, const QString &host,
+                              std::function<void(std::optional<nlohmann::json>)> done)
+{
+    requestMap(
+        path, args,
+        [path, done = std::move(done)](std::optional<nlohmann::json> payload, std::exception_ptr error) {
+            if (payload) {
+                done(std::move(payload));
+                return;
+            }
+            bool needLogin = false;
+            try {
+                std::rethrow_exception(error);
+            } catch (const NetException &exception) {
+                needLogin = exception.code() == NetErrorType::needLogin;
+            } catch (...) {
+                // Every other failure is no result.
+            }
+            // The answer to the sign-out request itself is ignored: no second sign-out.
+            if (needLogin && !isSignOutPath(path)) {
+                signOutForNeedLogin([done] { done(std::nullopt); });
+                return;
+            }
+            done(std::nullopt);
+        },
+        host);
+}
+
+void NetUtils::signOutForNeedLogin(std::function<void()> afterSignOut)
+{
+    NeedLoginSignOut &state = needLoginSignOut();
+    state.waiting.append(std::move(afterSignOut));
+    if (state.running)
+        return; // the running sign-out answers this request too
+    state.running = true;
+    LoginManager::instance().logOut([] {
+        NeedLoginSignOut &state = needLoginSignOut();
+        const QList<std::function<void()>> waiting = std::exchange(state.waiting, {});
+        state.running = false;
+        emit SessionNotifier::instance().loginRequired();
+        for (const auto &callback : waiting)
+            callback();
+    });
+}

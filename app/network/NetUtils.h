@@ -1,0 +1,90 @@
+#pragma once
+
+#include "NetException.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+
+// The exchange with the Norvo service: identifying headers, an RC4-enciphered JSON body, and a
+// JSON envelope whose payload is SM4-enciphered hexadecimal text. Everything runs on the UI thread.
+class NetUtils {
+public:
+    // Delivered once, later on the UI thread: the payload object, or the error (a NetException, or
+    // a ReplyDecodeError when the reply could not be decoded). Exactly one of the two is set.
+    using PayloadDone = std::function<void(std::optional<nlohmann::json> payload, std::exception_ptr error)>;
+
+    struct Timeouts {
+        std::chrono::milliseconds connect{30000};   // from the start until the request has been sent
+        std::chrono::milliseconds firstData{30000}; // from then until the first reply data
+    };
+    static Timeouts timeouts();
+    // Tests shorten the limits; they apply to requests started afterwards.
+    static void setTimeouts(Timeouts timeouts);
+
+    // One POST of `args` to `path`. `host` replaces the service base address when not empty;
+    // `token` replaces the stored token. Headers and token are read now, not when the request
+    // leaves.
+    static void requestMap(const QString &path, const nlohmann::ordered_json &args, PayloadDone done,
+                           const QString &host = {}, std::optional<QString> token = std::nullopt);
+
+    // requestMap, with the payload read by `fromJson`; every failure is no result. When the
+    // service says that sign-in is needed, the user is signed out first and
+    // SessionNotifier::loginRequired() is emitted (except for the sign-out request itself).
+    template<typename Model>
+    static void request(Model (*fromJson)(const nlohmann::json &), const QString &path,
+                        nlohmann::ordered_json args, std::function<void(std::optional<Model>)> done,
+                        const QString &host = {})
+    {
+        requestPayload(path, std::move(args), host,
+                       [fromJson, done = std::move(done)](std::optional<nlohmann::json> payload) {
+                           std::optional<Model> model;
+                           if (payload) {
+                               try {
+                                   model = fromJson(*payload);
+                               } catch (const std::exception &) {
+                                   // An unreadable reply is no result for the caller.
+                               }
+                           }
+                           done(std::move(model));
+                       });
+    }
+
+    // The pieces below are shared with the streamed chat request.
+
+    // The identifying headers in sending order (Token, version, languageCode, platform,
+    // systemVersion, Content-Type). `token` absent means LoginManager::getToken().
+    static QList<QPair<QByteArray, QByteArray>> headers(const std::optional<QString> &token = std::nullopt);
+    // The JSON text of `args` ("{}" when empty), as UTF-8, enciphered with a fresh RC4 keystream.
+    static QByteArray encodeBody(const nlohmann::ordered_json &args);
+    // The path appended to the base address, then every "//" after the scheme's "://" reduced to "/".
+    static QString joinUrl(const QString &baseUrl, const QString &path);
+    // A POST request for `url` carrying `headers` and the length of a body of `bodyLength` bytes.
+    static QNetworkRequest buildRequest(const QString &url, const QList<QPair<QByteArray, QByteArray>> &headers,
+                                        qsizetype bodyLength);
+    // The client of one request: a new manager with no cookie jar and no proxy of its own.
+    static QNetworkAccessManager *createClient();
+    // Arms the connect and first-data limits on `reply`: when one expires the reply is aborted and
+    // timeoutError(reply) tells which limit it was.
+    static void watchTimeouts(QNetworkReply *reply, Timeouts timeouts);
+    static std::optional<QString> timeoutError(const QNetworkReply *reply);
+
+    // Decodes a reply envelope. Returns the payload object; throws NetException for the codes
+    // other than 200 and ReplyDecodeError for anything malformed.
+    static nlohmann::json decodeEnvelope(const QByteArray &body);
+
+private:
+    static void requestPayload(const QString &path, nlohmann::ordered_json args, const QString &host,
+                               std::function<void(std::optional<nlohmann::json>)> done);
+    static void signOutForNeedLogin(std::function<void()> afterSignOut);
+};

@@ -1,0 +1,7 @@
+#include "SessionNotifier.h"
+
+SessionNotifier &SessionNotifier::instance()
+{
+    static SessionNotifier *notifier = new SessionNotifier; // lives until the process ends
+    return *notifier;
+}
