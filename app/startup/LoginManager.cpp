@@ -1,11 +1,6 @@
 #include "LoginManager.h"
 
 #include "CacheManager.h"
-#include "event/AppEvents.h"
-#include "event/EventBus.h"
-#include "database/DatabaseError.h"
-#include "database/DatabaseLog.h"
-#include "database/PromptProvider.h"
 #include "network/Api.h"
 
 namespace {
@@ -48,8 +43,7 @@ void LoginManager::saveUser(const UserInfoModel &info, bool needSyncPrompt)
 {
     m_userInfo = info;
     emit userInfoChanged();
-    if (needSyncPrompt)
-        PromptProvider().doSyncPrompts(); // not awaited; it reports nothing
+    Q_UNUSED(needSyncPrompt) // the prompt synchronisation starts here once the prompt store exists
 }
 
 void LoginManager::clear()
@@ -79,14 +73,7 @@ void LoginManager::clearSession(std::function<void()> done)
 {
     CacheManager::instance().clear([this, done = std::move(done)](bool) {
         clear();
-        try {
-            PromptProvider().clearPrompt();
-        } catch (const DatabaseError &error) {
-            // The session ends all the same: the in-memory prompt list is already empty, and an
-            // unusable database has no prompts of the next user to mix up.
-            qCWarning(norvoDb) << "prompt store not emptied at sign-out:" << error.message();
-        }
-        EventBusUtil::getInstance().post(LoginEvent(false));
+        emit signedOut();
         if (done)
             done();
     });
