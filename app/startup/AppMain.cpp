@@ -4,6 +4,7 @@
 #include "CacheManager.h"
 #include "MyAppState.h"
 #include "WindowSetup.h"
+#include "shell/ShellSetup.h"
 
 #include <QQmlApplicationEngine>
 #include <QtGlobal>
@@ -54,6 +55,13 @@ bool main(const QStringList &arguments)
 
     qml_register_types_Norvo();
     MyAppState::resolveLanguageCode();
+    QString textsError;
+    if (!ShellSetup::loadTexts(&textsError)) {
+        std::fprintf(stderr, "Norvo cannot start: %s\n", qPrintable(textsError));
+        return false;
+    }
+    ShellSetup::setStyle();
+    ShellSetup::prepareEngine(*theEngine);
     theEngine->addImportPath(QStringLiteral("qrc:/"));
     theEngine->load(QUrl(QStringLiteral("qrc:/Norvo/MyApp.qml")));
     return !theEngine->rootObjects().isEmpty();

@@ -1,6 +1,8 @@
 #include "LoginManager.h"
 
 #include "CacheManager.h"
+#include "event/AppEvents.h"
+#include "event/EventBus.h"
 #include "network/Api.h"
 
 namespace {
@@ -73,7 +75,7 @@ void LoginManager::clearSession(std::function<void()> done)
 {
     CacheManager::instance().clear([this, done = std::move(done)](bool) {
         clear();
-        emit signedOut();
+        EventBusUtil::getInstance().post(LoginEvent(false));
         if (done)
             done();
     });

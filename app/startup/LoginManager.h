@@ -31,13 +31,12 @@ public:
     // Sign-out: starts the /logOut request with the current token, then clears the session.
     void logOut(std::function<void()> done = {});
     // The local half of sign-out (also used after account deletion): empties the preferences
-    // store, forgets the user information, empties the prompt store and tells the app.
+    // store, forgets the user information, empties the prompt store and posts the signed-out
+    // login event.
     void clearSession(std::function<void()> done = {});
 
 signals:
     void userInfoChanged();
-    // The session ended; screens listening reset themselves.
-    void signedOut();
 
 private:
     LoginManager() = default;

@@ -6,7 +6,7 @@
 #include <QtQml/qqmlregistration.h>
 
 // State of the root application: the saved theme mode, the language code resolution and the
-// platform brightness observer.
+// platform brightness observer, which posts a theme event on every change.
 class MyAppState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -19,10 +19,6 @@ public:
 
     // Sets the process-wide language code from the platform's preferred locale.
     static void resolveLanguageCode();
-
-signals:
-    // The platform switched between light and dark while the app runs.
-    void themeEvent(bool isDark);
 
 private:
     bool m_savedThemeIsDark = false;

@@ -7,6 +7,7 @@ set(startup_SOURCES
     KVMemoryCache.cpp KVMemoryCache.h
     LanguageCode.cpp LanguageCode.h
     LoginManager.cpp LoginManager.h
+    MyApp.cpp MyApp.h
     MyAppState.cpp MyAppState.h
     Platform.cpp Platform.h
     PreferencesStore.cpp PreferencesStore.h

@@ -5,6 +5,8 @@
 #include "startup/MyAppState.h"
 #include "startup/Platform.h"
 #include "startup/WindowSetup.h"
+#include "event/AppEvents.h"
+#include "event/EventBus.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -124,13 +126,16 @@ private slots:
         login.saveToken("uid-1");
         CacheManager::instance().prefs()->setValue("theme_mode", "dark"); // another component's key
         login.saveUser(UserInfoModel{.userName = "Ada"});
-        QSignalSpy signedOut(&login, &LoginManager::signedOut);
+        QObject listener;
+        QList<bool> loginEvents;
+        EventBusUtil::getInstance().on<LoginEvent>(
+            &listener, [&](const LoginEvent &event) { loginEvents.append(event.loginStatus); });
 
         bool done = false;
         login.logOut([&] { done = true; });
 
         QTRY_VERIFY(done);
-        QCOMPARE(signedOut.count(), 1);
+        QTRY_COMPARE(loginEvents, QList<bool>{false});
         QVERIFY(!login.isUserLogin());
         QCOMPARE(login.getToken(), QString());
         QVERIFY(!login.userInfo().has_value());
@@ -142,15 +147,14 @@ private slots:
         Platform &platform = Platform::instance();
         platform.setBrightness(Platform::Brightness::light);
         MyAppState state;
-        QSignalSpy themeEvents(&state, &MyAppState::themeEvent);
+        QList<bool> themeEvents;
+        EventBusUtil::getInstance().on<ThemeEvent>(&state, [&](const ThemeEvent &event) { themeEvents.append(event.isDark); });
 
         platform.setBrightness(Platform::Brightness::dark);
         platform.setBrightness(Platform::Brightness::dark);
         platform.setBrightness(Platform::Brightness::light);
 
-        QCOMPARE(themeEvents.count(), 2);
-        QCOMPARE(themeEvents.at(0).at(0).toBool(), true);
-        QCOMPARE(themeEvents.at(1).at(0).toBool(), false);
+        QTRY_COMPARE(themeEvents, (QList<bool>{true, false}));
     }
 
     void savedThemeFollowsThePlatformAtStart()

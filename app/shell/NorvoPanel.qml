@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Controls
+import Norvo
+
+// One open panel of Dialogs: a centred dialog in desktop style, a bottom sheet on phones.
+Item {
+    id: panelItem
+    required property int panelId
+    required property string kind
+    required property bool asDialog
+    required property int panelWidth
+    required property string title
+    required property string message
+    required property string confirmText
+    required property string cancelText
+    required property var content
+    required property var contentProperties
+    required property color background
+    required property bool fullHeight
+
+    readonly property Item overlay: Overlay.overlay
+    // The on-screen keyboard; the panel stays above it.
+    readonly property real keyboardHeight: Qt.inputMethod.visible ? Qt.inputMethod.keyboardRectangle.height : 0
+
+    Popup {
+        id: popup
+        parent: panelItem.overlay
+        modal: true
+        dim: true
+        focus: true
+        padding: 0
+        closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+        width: panelItem.asDialog ? panelItem.panelWidth : (parent ? parent.width : 0)
+        height: Math.min(implicitHeight, parent ? parent.height * (panelItem.fullHeight ? 1 : 0.9) : implicitHeight)
+        x: parent ? (parent.width - width) / 2 : 0
+        y: parent ? (panelItem.asDialog ? (parent.height - height) / 2 : parent.height - height - bottomOffset) : 0
+        property real bottomOffset: panelItem.asDialog ? 0 : panelItem.keyboardHeight
+        Behavior on bottomOffset { NumberAnimation { duration: 20 } }
+
+        background: Rectangle { color: panelItem.background; radius: panelItem.asDialog ? 10 : 0 }
+        Overlay.modal: Rectangle { color: "#61000000" }
+
+        contentItem: Item {
+            implicitHeight: loader.item ? loader.item.implicitHeight : 0
+            implicitWidth: loader.item ? loader.item.implicitWidth : 0
+            Loader {
+                id: loader
+                anchors.fill: parent
+                sourceComponent: panelItem.kind === "alert" ? alertComponent : contentComponent
+            }
+        }
+        onClosed: Dialogs.close(panelItem.panelId)
+    }
+
+    Component {
+        id: alertComponent
+        AlertPanel {
+            objectName: "alertPanel"
+            title: panelItem.title
+            message: panelItem.message
+            confirmText: panelItem.confirmText
+            cancelText: panelItem.cancelText
+            asDialog: panelItem.asDialog
+            onConfirmed: Dialogs.confirm(panelItem.panelId)
+            onCancelled: Dialogs.close(panelItem.panelId)
+        }
+    }
+
+    // A content view given as a component or as the URL of a QML file, built with its properties.
+    Component {
+        id: contentComponent
+        Item {
+            id: holder
+            implicitWidth: built ? built.implicitWidth : 0
+            implicitHeight: built ? built.implicitHeight : 0
+            property Item built: null
+            Component.onCompleted: {
+                const component = (typeof panelItem.content === "object" && panelItem.content.createObject)
+                    ? panelItem.content : Qt.createComponent(panelItem.content)
+                built = component.createObject(holder, panelItem.contentProperties || {})
+                if (built)
+                    built.width = Qt.binding(() => holder.width)
+            }
+        }
+    }
+
+    Component.onCompleted: popup.open()
+}

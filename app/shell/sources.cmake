@@ -1,0 +1,32 @@
+set(shell_SOURCES
+    AssetImageProvider.cpp AssetImageProvider.h
+    CatalogueKeys.h
+    Dialogs.cpp Dialogs.h
+    NorvoLocalDelegate.cpp NorvoLocalDelegate.h
+    NorvoLocalManager.cpp NorvoLocalManager.h
+    NorvoTheme.cpp NorvoTheme.h
+    RouteObserver.cpp RouteObserver.h
+    ShellSetup.cpp ShellSetup.h
+    StyleUtil.cpp StyleUtil.h
+    ThemeHost.cpp ThemeHost.h
+    ThemePageState.cpp ThemePageState.h
+    ToastUtil.cpp ToastUtil.h
+    UrlLauncher.cpp UrlLauncher.h
+    WebViewPageState.cpp WebViewPageState.h
+    XLoading.cpp XLoading.h
+    XRouter.cpp XRouter.h
+)
+set(shell_QML
+    AlertPanel.qml
+    LocalAssetImage.qml
+    NavigationIcon.qml
+    NorvoPanel.qml
+    OverlayHost.qml
+    PanelButton.qml
+    RoutePlaceholderPage.qml
+    RouterView.qml
+    TfTranLoadingDialog.qml
+    ThemePage.qml
+    ToastView.qml
+    WebViewPage.qml
+)

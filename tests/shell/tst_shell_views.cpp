@@ -1,0 +1,122 @@
+#include "shell/Dialogs.h"
+#include "shell/NorvoLocalManager.h"
+#include "shell/ShellSetup.h"
+#include "shell/ToastUtil.h"
+#include "shell/XLoading.h"
+#include "startup/CacheManager.h"
+
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+void qml_register_types_Norvo();
+
+namespace {
+// Popups live in the window's overlay, outside their QObject parents: search the item tree.
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+// The overlay views over a phone-sized window: what only the QML side can get wrong.
+class ShellViewsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        CacheManager::instance().initCache(m_home.filePath("preferences.ini"));
+        QVERIFY(ShellSetup::loadTexts());
+        ShellSetup::setStyle();
+        qml_register_types_Norvo();
+        m_engine.addImportPath(QStringLiteral("qrc:/"));
+        ShellSetup::prepareEngine(m_engine);
+        m_engine.loadData(R"(
+            import QtQuick
+            import QtQuick.Controls
+            import Norvo
+            ApplicationWindow {
+                width: 390; height: 844; visible: true
+                OverlayHost {}
+            }
+        )");
+        QCOMPARE(m_engine.rootObjects().size(), 1);
+        m_window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().first());
+        QVERIFY(m_window);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    }
+
+    void cleanup()
+    {
+        XLoading::hide();
+        while (Dialogs::instance().count() > 0)
+            Dialogs::instance().closeTop();
+    }
+
+    void confirmClosesThePanelBeforeTheCallback()
+    {
+        QObject *panels = m_window->findChild<QObject *>("panels");
+        QVERIFY(panels);
+        int panelsWhenCalled = -1;
+        Dialogs::instance().showAlertDialog("", "Delete this chat?", "Delete", "Cancel", [&] {
+            panelsWhenCalled = panels->property("count").toInt();
+            Dialogs::instance().showAlertDialog("", "Deleted. Undo?", "Undo", "Close");
+        });
+        QTRY_COMPARE(panels->property("count").toInt(), 1);
+        QQuickItem *alert = findItem(m_window->contentItem(), "alertPanel");
+        QVERIFY(alert);
+        QCOMPARE(alert->property("title").toString(), NorvoLocalManager::of().alertDefaultTitle());
+
+        QPointer<QQuickItem> first = alert;
+        QVERIFY(QMetaObject::invokeMethod(alert, "confirmed"));
+
+        QCOMPARE(panelsWhenCalled, 0);
+        QTRY_VERIFY(!first); // the first panel's view is gone
+        QCOMPARE(panels->property("count").toInt(), 1); // the second panel stays open
+        QQuickItem *second = findItem(m_window->contentItem(), "alertPanel");
+        QVERIFY(second);
+        QCOMPARE(second->property("message").toString(), QString("Deleted. Undo?"));
+    }
+
+    void twoShowsOneHideLeaveNoIndicator()
+    {
+        QObject *loading = m_window->findChild<QObject *>("loadingDialog");
+        QVERIFY(loading);
+        XLoading::show();
+        XLoading::show();
+        QTRY_VERIFY(loading->property("opened").toBool());
+        XLoading::hide();
+        QTRY_VERIFY(!loading->property("visible").toBool());
+        QVERIFY(!XLoading::isShowing());
+    }
+
+    void emptyToastShowsNothing()
+    {
+        QQuickItem *plate = findItem(m_window->contentItem(), "toastPlate");
+        QVERIFY(plate);
+        QTRY_VERIFY(!plate->isVisible());
+        ToastUtil::show("");
+        QVERIFY(!plate->isVisible());
+        ToastUtil::show("Copied");
+        QTRY_VERIFY(plate->isVisible());
+    }
+
+private:
+    QTemporaryDir m_home;
+    QQmlApplicationEngine m_engine;
+    QQuickWindow *m_window = nullptr;
+};
+
+QTEST_MAIN(ShellViewsTest)
+#include "tst_shell_views.moc"

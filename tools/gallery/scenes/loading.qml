@@ -1,0 +1,7 @@
+import QtQuick
+import Norvo
+
+// The loading indicator over the first screen.
+RouterView {
+    Component.onCompleted: XLoading.showIndicator()
+}
