@@ -1,0 +1,78 @@
+#include "OpenAiStreamParser.h"
+
+#include "NorvoStreamMessage.h"
+#include "network/NetException.h"
+
+namespace {
+
+std::exception_ptr streamError(const QString &message)
+{
+    return std::make_exception_ptr(NetException(message, NetErrorType::unknown));
+}
+
+} // namespace
+
+QList<StreamEvent> OpenAiStreamParser::feed(QByteArrayView bytes)
+{
+    QList<StreamEvent> events;
+    if (m_ended)
+        return events;
+    m_pending += m_decoder.decode(bytes);
+    if (m_decoder.hasError()) {
+        m_ended = true;
+        events.append(StreamEvent::makeError(
+            std::make_exception_ptr(StreamDecodeError("The streamed reply is not valid UTF-8"))));
+        return events;
+    }
+    qsizetype lineStart = 0;
+    for (qsizetype newline = m_pending.indexOf(u'\n'); newline >= 0 && !m_ended;
+         newline = m_pending.indexOf(u'\n', lineStart)) {
+        handleLine(m_pending.mid(lineStart, newline - lineStart), events);
+        lineStart = newline + 1;
+    }
+    m_pending.remove(0, lineStart);
+    return events;
+}
+
+QList<StreamEvent> OpenAiStreamParser::finish()
+{
+    QList<StreamEvent> events;
+    if (!m_ended && !m_pending.isEmpty())
+        handleLine(std::exchange(m_pending, QString()), events);
+    if (!m_ended) {
+        m_ended = true;
+        events.append(StreamEvent::makeError(streamError(QStringLiteral("The reply ended before it was complete"))));
+    }
+    return events;
+}
+
+void OpenAiStreamParser::handleLine(QString line, QList<StreamEvent> &events)
+{
+    if (line.endsWith(u'\r'))
+        line.chop(1);
+    const qsizetype marker = line.indexOf(errorMarker);
+    if (marker >= 0) {
+        m_ended = true;
+        const QString message = line.mid(marker + errorMarker.size()).trimmed();
+        events.append(StreamEvent::makeError(streamError(message)));
+        return;
+    }
+    if (!line.startsWith(QLatin1String("data:")))
+        return;
+    const QString data = line.mid(5).trimmed();
+    if (data == QLatin1String("[DONE]")) {
+        m_ended = true;
+        events.append(StreamEvent::makeDone(0));
+        return;
+    }
+    const nlohmann::json json = nlohmann::json::parse(data.toStdString(), nullptr, false);
+    if (json.is_discarded())
+        return; // an unreadable record is skipped
+    try {
+        const std::optional<QString> fragment = NorvoStreamMessage::fromJson(json).fragment();
+        if (fragment && !fragment->isEmpty())
+            events.append(StreamEvent::makeFragment(*fragment));
+    } catch (const std::exception &) {
+        // A record without choices or delta carries no text: skipped.
+    }
+}

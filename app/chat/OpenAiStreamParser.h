@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ServiceStreamDecoder.h"
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringDecoder>
+
+// Reads the server-sent events of an OpenAI chat-completions reply. The unit is the line, not the
+// network read: bytes are kept per exchange, UTF-8 is decoded across reads, and each whole line is
+// handled as soon as it is complete.
+//  - "data: {…}" gives the record's fragment when it has a non-empty one; unreadable records are
+//    skipped;
+//  - "data: [DONE]" ends the reply (only as the data of a line, so a reply that mentions [DONE]
+//    is not cut off);
+//  - a line holding "norvo_error:" (our hosts' failure marker) is an error;
+//  - anything else (comments, event names, blank lines) is ignored.
+class OpenAiStreamParser {
+public:
+    static inline const QString errorMarker = QStringLiteral("norvo_error:");
+
+    QList<StreamEvent> feed(QByteArrayView bytes);
+    // The body ended: the last line is handled, and a reply without "[DONE]" is an error.
+    QList<StreamEvent> finish();
+
+private:
+    void handleLine(QString line, QList<StreamEvent> &events);
+
+    QStringDecoder m_decoder{QStringDecoder::Utf8};
+    QString m_pending; // the start of a line whose end has not arrived
+    bool m_ended = false;
+};

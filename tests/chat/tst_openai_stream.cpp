@@ -1,0 +1,98 @@
+#include "chat/OpenAiStreamParser.h"
+#include "network/NetException.h"
+
+#include <QTest>
+
+namespace {
+
+QByteArray record(const QByteArray &content)
+{
+    return "data: {\"id\":\"x\",\"object\":\"chat.completion.chunk\",\"choices\":[{\"delta\":{\"content\":\"" + content
+           + "\"},\"index\":0,\"finish_reason\":null}]}\n\n";
+}
+
+const QByteArray done = "data: [DONE]\n\n";
+
+QStringList describe(const QList<StreamEvent> &events)
+{
+    QStringList lines;
+    for (const StreamEvent &event : events) {
+        if (event.kind == StreamEvent::Kind::fragment) {
+            lines << "f:" + event.fragment;
+        } else if (event.kind == StreamEvent::Kind::done) {
+            lines << "done";
+        } else {
+            try {
+                std::rethrow_exception(event.error);
+            } catch (const NetException &error) {
+                lines << "error:" + error.message().value_or("null");
+            } catch (const std::exception &) {
+                lines << "error:decode";
+            }
+        }
+    }
+    return lines;
+}
+
+QStringList parse(const QList<QByteArray> &pieces)
+{
+    OpenAiStreamParser parser;
+    QList<StreamEvent> events;
+    for (const QByteArray &piece : pieces)
+        events += parser.feed(piece);
+    events += parser.finish();
+    return describe(events);
+}
+
+} // namespace
+
+class OpenAiStreamTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void chunks_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("two records in one read") << record("Hel") + record("lo") + done
+                                                 << QStringList{"f:Hel", "f:lo", "done"};
+        QTest::newRow("role without content") << "data: {\"choices\":[{\"delta\":{\"role\":\"assistant\"}}]}\n" + done
+                                              << QStringList{"done"};
+        QTest::newRow("data line with [DONE]") << QByteArray("data:[DONE]\n") << QStringList{"done"};
+        QTest::newRow("a reply that mentions [DONE]") << record("write [DONE] at the end") + done
+                                                      << QStringList{"f:write [DONE] at the end", "done"};
+        QTest::newRow("error marker wins over [DONE]")
+            << QByteArray("norvo_error:401 invalid key\ndata: [DONE]\n") << QStringList{"error:401 invalid key"};
+        QTest::newRow("ends without [DONE]") << record("partial") << QStringList{"f:partial", "error:The reply ended before it was complete"};
+        QTest::newRow("unreadable records and other lines are skipped")
+            << ": keep-alive\nevent: ping\ndata: {oops\ndata: {\"choices\":[]}\n" + record("ok") + done
+            << QStringList{"f:ok", "done"};
+        QTest::newRow("CRLF lines and last line without newline") << QByteArray("data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}]}\r\ndata: [DONE]")
+                                                                  << QStringList{"f:a", "done"};
+        QTest::newRow("nothing after [DONE] counts") << done + record("late") << QStringList{"done"};
+    }
+
+    void chunks()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, events);
+        QCOMPARE(parse({body}), events);
+    }
+
+    void everyCutGivesTheSameFragments()
+    {
+        const QByteArray body = record("Hel") + record("lo, 世界") + record("```py\\nprint(1)\\n```") + done;
+        const QStringList expected{"f:Hel", "f:lo, 世界", "f:```py\nprint(1)\n```", "done"};
+        QCOMPARE(parse({body}), expected);
+        for (qsizetype cut = 1; cut < body.size(); ++cut)
+            QCOMPARE(parse({body.left(cut), body.mid(cut)}), expected);
+    }
+
+    void invalidUtf8IsAnError()
+    {
+        QCOMPARE(parse({record("ok"), QByteArray("data: \xff\n")}), (QStringList{"f:ok", "error:decode"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(OpenAiStreamTest)
+#include "tst_openai_stream.moc"
