@@ -1,6 +1,7 @@
 #include "XRouter.h"
 
 #include "RouteObserver.h"
+#include "network/SessionNotifier.h"
 #include "startup/MyApp.h"
 #include "startup/Platform.h"
 
@@ -122,6 +123,9 @@ XRouter *XRouter::create(QQmlEngine *, QJSEngine *)
 XRouter::XRouter()
 {
     m_pages.append(makePage(*findRoute(QStringLiteral("splash")), {}));
+    // A reply that says sign-in is needed has signed the user out; the sign-in screen opens over
+    // the current ones.
+    connect(&SessionNotifier::instance(), &SessionNotifier::loginRequired, this, &XRouter::showLoginRequired);
 }
 
 XRouter::Page XRouter::makePage(const Route &route, const QVariantMap &params)

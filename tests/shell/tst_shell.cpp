@@ -13,6 +13,7 @@
 #include "shell/XRouter.h"
 #include "event/AppEvents.h"
 #include "event/EventBus.h"
+#include "network/SessionNotifier.h"
 #include "startup/CacheManager.h"
 #include "startup/MyApp.h"
 #include "startup/Platform.h"
@@ -353,6 +354,16 @@ private slots:
         const QVariantMap web = XRouter::router().viewPages().last().toMap();
         QCOMPARE(web.value("source").toUrl(), QUrl("qrc:/Norvo/WebViewPage.qml"));
         QVERIFY(!web.value("properties").toMap().contains("pageClass"));
+    }
+
+    void sessionExpiryOpensSignIn()
+    {
+        XRouter &router = XRouter::router();
+        router.go("home");
+        router.push("chat", {{"uuid", "u"}, {"chatName", "n"}});
+        emit SessionNotifier::instance().loginRequired();
+        QCOMPARE(router.depth(), 3);
+        QCOMPARE(router.location(), QString("/login"));
     }
 
     // Route observer
