@@ -123,6 +123,15 @@ void Dialogs::close(int panelId)
     endRemoveRows();
 }
 
+bool Dialogs::sheetReleased(int panelId, qreal distance)
+{
+    const int row = rowOf(panelId);
+    if (row < 0 || m_panels.at(row).values.value(QStringLiteral("asDialog")).toBool() || distance < sheetCloseDistance)
+        return false;
+    close(panelId);
+    return true;
+}
+
 void Dialogs::closeTop()
 {
     if (!m_panels.isEmpty())

@@ -67,6 +67,9 @@ public:
     Q_INVOKABLE void confirm(int panelId);
     // Cancel, the close icon, a tap outside or a swipe down: closes the panel.
     Q_INVOKABLE void close(int panelId);
+    // A bottom sheet dragged down by `distance` pixels and let go: far enough closes it.
+    Q_INVOKABLE bool sheetReleased(int panelId, qreal distance);
+    static constexpr qreal sheetCloseDistance = 80;
     // Closes the topmost panel (what a content view calls to close itself).
     Q_INVOKABLE void closeTop();
 

@@ -43,6 +43,18 @@ Item {
         contentItem: Item {
             implicitHeight: loader.item ? loader.item.implicitHeight : 0
             implicitWidth: loader.item ? loader.item.implicitWidth : 0
+            // A sheet follows the finger down and closes when let go far enough.
+            transform: Translate { y: sheetDrag.active ? Math.max(0, sheetDrag.translation.y) : 0 }
+            DragHandler {
+                id: sheetDrag
+                enabled: !panelItem.asDialog
+                target: null
+                xAxis.enabled: false
+                onActiveChanged: {
+                    if (!active)
+                        Dialogs.sheetReleased(panelItem.panelId, translation.y)
+                }
+            }
             Loader {
                 id: loader
                 anchors.fill: parent

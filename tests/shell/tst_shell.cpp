@@ -710,6 +710,22 @@ private slots:
         QCOMPARE(content.value("background").value<QColor>(), asDialog ? QColor(Qt::transparent) : QColor(Qt::red));
     }
 
+    void sheetsCloseWhenSwipedFarEnough()
+    {
+        Platform::instance().overrideOperatingSystem("android");
+        Platform::instance().overrideWindowSize(QSizeF(390, 844));
+        Dialogs &dialogs = Dialogs::instance();
+        const int sheet = dialogs.showNorvoEditContentDialog(QUrl("qrc:/x.qml"));
+        QVERIFY(!dialogs.sheetReleased(sheet, 30));
+        QVERIFY(dialogs.isOpen(sheet));
+        QVERIFY(dialogs.sheetReleased(sheet, 120));
+        QVERIFY(!dialogs.isOpen(sheet));
+        Platform::instance().overrideOperatingSystem("windows");
+        const int dialog = dialogs.showNorvoEditContentDialog(QUrl("qrc:/x.qml"));
+        QVERIFY(!dialogs.sheetReleased(dialog, 300)); // dialogs are not swiped away
+        QVERIFY(dialogs.isOpen(dialog));
+    }
+
     void toast()
     {
         ToastUtil &toast = ToastUtil::instance();
