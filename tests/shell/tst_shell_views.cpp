@@ -3,6 +3,7 @@
 #include "shell/ShellSetup.h"
 #include "shell/ToastUtil.h"
 #include "shell/XLoading.h"
+#include "shell/XRouter.h"
 #include "startup/CacheManager.h"
 
 #include <QPointer>
@@ -48,6 +49,7 @@ private slots:
             import Norvo
             ApplicationWindow {
                 width: 390; height: 844; visible: true
+                RouterView { objectName: "router"; anchors.fill: parent }
                 OverlayHost {}
             }
         )");
@@ -87,6 +89,29 @@ private slots:
         QQuickItem *second = findItem(m_window->contentItem(), "alertPanel");
         QVERIFY(second);
         QCOMPARE(second->property("message").toString(), QString("Deleted. Undo?"));
+    }
+
+    void routerViewMirrorsTheStack()
+    {
+        QQuickItem *stack = findItem(m_window->contentItem(), "router");
+        QVERIFY(stack);
+        XRouter &router = XRouter::router();
+        router.resetForTesting();
+        QTRY_COMPARE(stack->property("depth").toInt(), 1);
+        router.push("login");
+        router.push("web", {{"url", ""}}); // closes itself with a toast on this platform
+        QTRY_COMPARE(router.depth(), 2);
+        QTRY_COMPARE(stack->property("depth").toInt(), 2);
+        auto *top = stack->property("currentItem").value<QQuickItem *>();
+        QVERIFY(top);
+        QCOMPARE(top->property("pageClass").toString(), QString("ChatLoginPage"));
+        QVERIFY(top->property("routeKey").toInt() == router.topRouteKey());
+        router.go("home");
+        QTRY_COMPARE(stack->property("depth").toInt(), 1);
+        QTRY_COMPARE(stack->property("busy").toBool(), false);
+        top = stack->property("currentItem").value<QQuickItem *>();
+        QVERIFY(top);
+        QVERIFY(top->property("pageClass").toString().endsWith("HomePage"));
     }
 
     void twoShowsOneHideLeaveNoIndicator()
