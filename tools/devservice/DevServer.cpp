@@ -658,8 +658,8 @@ DevServer::Json DevServer::appConfig(Call &)
 
 DevServer::Json DevServer::chat(Call &call)
 {
-    const auto user = requireUser(call.token);
     const ChatRequest request = readChatRequest(call.args);
+    const auto user = requireUser(call.token);
     const ControlState state = controls_.snapshot();
     std::string content;
     const ModelResult result = responder_.reply(request.messages, request.maxTokens, 0,

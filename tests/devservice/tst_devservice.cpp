@@ -1,0 +1,538 @@
+// The development service seen from outside, over raw HTTP with the test's own ciphers.
+
+#include "DevServiceProcess.h"
+#include "WireClient.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QtTest>
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+using namespace WireClient;
+
+namespace {
+
+const char goodKey[] = "sk-dev-test-key";
+
+QString str(const json &value, const char *key)
+{
+    return value.is_object() && value.contains(key) && value[key].is_string()
+        ? QString::fromStdString(value[key].get<std::string>())
+        : QStringLiteral("<absent>");
+}
+
+ordered_json chatBody(const QString &question, const QString &uid)
+{
+    return { { "selectRole", "Test chat" },
+             { "uid", uid.toStdString() },
+             { "messages", ordered_json::array({ { { "role", "system" }, { "content", "Be brief." } },
+                                                 { { "role", "user" }, { "content", question.toStdString() } } }) },
+             { "maxTokens", "1000" } };
+}
+
+// The record ids differ per request; everything else of a reply is deterministic.
+QByteArray withoutIds(QByteArray body)
+{
+    static const QRegularExpression id(QStringLiteral("\"id\":\"chatcmpl-[0-9a-f-]+\""));
+    return QString::fromUtf8(body).replace(id, QStringLiteral("\"id\":\"x\"")).toUtf8();
+}
+
+bool isWholeUtf8(const QByteArray &bytes)
+{
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
+}
+
+} // namespace
+
+class TestDevService : public QObject {
+    Q_OBJECT
+
+private:
+    DevServiceProcess service { { QStringLiteral("--pace-ms"), QStringLiteral("0"),
+                                  QStringLiteral("--openai-key"), QString::fromLatin1(goodKey) } };
+    int port() const { return service.port(); }
+    int counter = 0;
+
+    QString uniqueEmail()
+    {
+        return QStringLiteral("user%1.%2@example.org").arg(++counter).arg(QCoreApplication::applicationPid());
+    }
+
+    // The whole registration flow; returns the new user id ("" on any failure, with a QTest fail).
+    QString registerUser(const QString &email, const QString &password)
+    {
+        auto reply = call(port(), "checkEmail", { { "email", email.toStdString() } });
+        if (str(reply.payload, "respCode") != "2")
+            return {};
+        const QString code = service.waitForCode(email);
+        reply = call(port(), "checkEmailCode", { { "netEmail", email.toStdString() }, { "code", code.toStdString() } });
+        if (str(reply.payload, "respCode") != "1")
+            return {};
+        reply = call(port(), "register", { { "netEmail", email.toStdString() },
+                                           { "password", password.toStdString() },
+                                           { "name", "Tester" } });
+        return str(reply.payload, "respCode") == "1" ? str(reply.payload, "userId") : QString();
+    }
+
+    QString newUser() { return registerUser(uniqueEmail(), QStringLiteral("secret")); }
+
+private slots:
+    void initTestCase() { QVERIFY2(service.start(), qPrintable(service.errorText())); }
+    void init() { QVERIFY(service.resetControls()); }
+
+    void registrationAndSignIn()
+    {
+        const QString email = uniqueEmail();
+        const std::string e = email.toStdString();
+        auto reply = call(port(), "checkEmail", { { "email", e } });
+        QCOMPARE(reply.code, 200);
+        QCOMPARE(str(reply.payload, "respCode"), "2");
+        const QString code = service.waitForCode(email);
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}$")).match(code).hasMatch());
+
+        // Registration without a checked code is refused.
+        reply = call(port(), "register", { { "netEmail", e }, { "password", "pw" }, { "name", "N" } });
+        QCOMPARE(str(reply.payload, "respCode"), "0");
+
+        const std::string wrong = code == "1234" ? "4321" : "1234";
+        reply = call(port(), "checkEmailCode", { { "netEmail", e }, { "code", wrong } });
+        QCOMPARE(str(reply.payload, "respCode"), "0");
+        reply = call(port(), "checkEmailCode", { { "netEmail", e }, { "code", code.toStdString() } });
+        QCOMPARE(str(reply.payload, "respCode"), "1");
+        reply = call(port(), "register", { { "netEmail", e }, { "password", "pä ss" }, { "name", "Anna" } });
+        QCOMPARE(str(reply.payload, "respCode"), "1");
+        const QString userId = str(reply.payload, "userId");
+        QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+                     .match(userId).hasMatch(), qPrintable(userId));
+
+        reply = call(port(), "checkEmail", { { "email", e } });
+        QCOMPARE(str(reply.payload, "respCode"), "1");
+        reply = call(port(), "login2", { { "appleUserId", "" }, { "email", "" }, { "netEmail", e }, { "password", "pä sS" } });
+        QCOMPARE(str(reply.payload, "respCode"), "0");
+        QCOMPARE(str(reply.payload, "userId"), "");
+        reply = call(port(), "login2", { { "appleUserId", "" }, { "email", "" }, { "netEmail", e }, { "password", "pä ss" } });
+        QCOMPARE(str(reply.payload, "respCode"), "1");
+        QCOMPARE(str(reply.payload, "userId"), userId);
+
+        reply = call(port(), "getUserInfo", ordered_json::object(), userId);
+        QCOMPARE(reply.code, 200);
+        QCOMPARE(str(reply.payload, "netEmail"), email);
+        QCOMPARE(str(reply.payload, "userName"), "Anna");
+        QCOMPARE(str(reply.payload, "tokenUseType"), "1");
+        QCOMPARE(str(reply.payload, "userBindAppKey"), "");
+        QVERIFY(str(reply.payload, "leftToken").toLongLong() > 0);
+    }
+
+    void passwordReset()
+    {
+        const QString email = uniqueEmail();
+        const std::string e = email.toStdString();
+        auto reply = call(port(), "forgetPassWordCode", { { "netEmail", e } });
+        QCOMPARE(str(reply.payload, "respCode"), "0"); // no account yet
+        const QString userId = registerUser(email, QStringLiteral("old"));
+        QVERIFY(!userId.isEmpty());
+
+        reply = call(port(), "forgetPassWordCode", { { "netEmail", e } });
+        QCOMPARE(str(reply.payload, "respCode"), "1");
+        const QString code = service.waitForCode(email);
+        reply = call(port(), "checkEmailCode", { { "netEmail", e }, { "code", code.toStdString() } });
+        QCOMPARE(str(reply.payload, "respCode"), "1");
+        reply = call(port(), "changePassword", { { "netEmail", e }, { "password", "new" } });
+        QCOMPARE(str(reply.payload, "respCode"), "1");
+        QCOMPARE(str(reply.payload, "userId"), userId);
+        // The checked code is used up by the change.
+        reply = call(port(), "changePassword", { { "netEmail", e }, { "password", "other" } });
+        QCOMPARE(str(reply.payload, "respCode"), "0");
+
+        reply = call(port(), "login2", { { "appleUserId", "" }, { "email", "" }, { "netEmail", e }, { "password", "old" } });
+        QCOMPARE(str(reply.payload, "respCode"), "0");
+        reply = call(port(), "login2", { { "appleUserId", "" }, { "email", "" }, { "netEmail", e }, { "password", "new" } });
+        QCOMPARE(str(reply.payload, "respCode"), "1");
+    }
+
+    void passwordsAreNotStoredInClear()
+    {
+        const QString password = QStringLiteral("Clear-Text-Password-7391");
+        QVERIFY(!registerUser(uniqueEmail(), password).isEmpty());
+        QFile file(service.databasePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.size() > 0);
+        QVERIFY(!bytes.contains(password.toUtf8()));
+    }
+
+    void unknownTokenIsRefused_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("args");
+        QTest::newRow("getUserInfo") << "getUserInfo" << QByteArray("{}");
+        QTest::newRow("modifyUserName") << "modifyUserName" << QByteArray(R"({"name":"x"})");
+        QTest::newRow("deleteAccount") << "deleteAccount" << QByteArray("{}");
+        QTest::newRow("addOrDeleteAppKey") << "addOrDeleteAppKey" << QByteArray(R"({"appkey":"k","type":"1"})");
+        QTest::newRow("changeTokenUseType") << "changeTokenUseType" << QByteArray(R"({"tokenUseType":"2"})");
+        QTest::newRow("addChat") << "addChat" << QByteArray(R"({"chatName":"c","promptId":""})");
+        QTest::newRow("deleteChat") << "deleteChat" << QByteArray(R"({"chatId":"c"})");
+        QTest::newRow("syncChatList") << "syncChatList" << QByteArray(R"({"timestamp":""})");
+        QTest::newRow("syncPrompts") << "syncPrompts" << QByteArray(R"({"timestamp":""})");
+        QTest::newRow("addPrompts") << "addPrompts" << QByteArray(R"({"promptTitle":"t","promptDesc":"d","promptContent":"c"})");
+        QTest::newRow("deletePrompts") << "deletePrompts" << QByteArray(R"({"promptId":"p"})");
+        QTest::newRow("usedCommunityPrompts") << "usedCommunityPrompts" << QByteArray(R"({"promptId":"p"})");
+        QTest::newRow("chat") << "chat" << QByteArray(ordered_json(chatBody("q", "u")).dump().c_str());
+    }
+
+    void unknownTokenIsRefused()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, args);
+        const auto body = ordered_json::parse(args.toStdString());
+        for (const QString &token : { QString(), QStringLiteral("3f1e2c4d-0000-4000-8000-000000000000") }) {
+            const auto reply = call(port(), path, body, token);
+            QCOMPARE(reply.http.status, 200);
+            QCOMPARE(reply.code, 401);
+        }
+    }
+
+    void accountSettings()
+    {
+        const QString email = uniqueEmail();
+        const QString user = registerUser(email, QStringLiteral("pw"));
+        QVERIFY(!user.isEmpty());
+        QCOMPARE(str(call(port(), "modifyUserName", { { "name", "新名字" } }, user).payload, "respCode"), "1");
+        QCOMPARE(str(call(port(), "addOrDeleteAppKey", { { "appkey", " sk-own " }, { "type", "1" } }, user).payload, "respCode"), "1");
+        QCOMPARE(str(call(port(), "changeTokenUseType", { { "tokenUseType", "2" } }, user).payload, "respCode"), "1");
+        QCOMPARE(str(call(port(), "changeTokenUseType", { { "tokenUseType", "3" } }, user).payload, "respCode"), "0");
+        auto info = call(port(), "getUserInfo", ordered_json::object(), user).payload;
+        QCOMPARE(str(info, "userName"), "新名字");
+        QCOMPARE(str(info, "userBindAppKey"), " sk-own ");
+        QCOMPARE(str(info, "tokenUseType"), "2");
+
+        QCOMPARE(str(call(port(), "addOrDeleteAppKey", { { "appkey", "sk-other" }, { "type", "0" } }, user).payload, "respCode"), "0");
+        QCOMPARE(str(call(port(), "addOrDeleteAppKey", { { "appkey", " sk-own " }, { "type", "0" } }, user).payload, "respCode"), "1");
+        QCOMPARE(str(call(port(), "getUserInfo", ordered_json::object(), user).payload, "userBindAppKey"), "");
+
+        QCOMPARE(str(call(port(), "logOut", ordered_json::object(), user).payload, "respCode"), "1");
+        QCOMPARE(str(call(port(), "deleteAccount", ordered_json::object(), user).payload, "respCode"), "1");
+        QCOMPARE(call(port(), "getUserInfo", ordered_json::object(), user).code, 401);
+        QCOMPARE(str(call(port(), "checkEmail", { { "email", email.toStdString() } }).payload, "respCode"), "2");
+    }
+
+    void chatListSync()
+    {
+        const QString alice = newUser();
+        const QString bob = newUser();
+        QVERIFY(!alice.isEmpty() && !bob.isEmpty());
+        auto reply = call(port(), "addChat", { { "chatName", "First" }, { "promptId", "" } }, alice);
+        QCOMPARE(str(reply.payload, "respCode"), "1");
+        const QString first = str(reply.payload, "chatId");
+        QCOMPARE(str(call(port(), "addChat", { { "chatName", "Second" }, { "promptId", "" } }, alice).payload, "respCode"), "1");
+        QCOMPARE(str(call(port(), "addChat", { { "chatName", "X" }, { "promptId", "no-such-prompt" } }, alice).payload, "respCode"), "0");
+
+        auto sync = call(port(), "syncChatList", { { "timestamp", "" } }, alice).payload;
+        QCOMPARE(sync["chatList"].size(), size_t(2));
+        for (const auto &chat : sync["chatList"]) {
+            QCOMPARE(str(chat, "type"), "1");
+            QVERIFY(QDateTime::fromString(str(chat, "createTime"), Qt::ISODate).isValid());
+        }
+        const std::string mark = sync["timestamp"].get<std::string>();
+        QCOMPARE(call(port(), "syncChatList", { { "timestamp", mark } }, alice).payload["chatList"].size(), size_t(0));
+
+        // Chats belong to their user.
+        QCOMPARE(call(port(), "syncChatList", { { "timestamp", "" } }, bob).payload["chatList"].size(), size_t(0));
+        QCOMPARE(str(call(port(), "deleteChat", { { "chatId", first.toStdString() } }, bob).payload, "respCode"), "0");
+
+        QCOMPARE(str(call(port(), "deleteChat", { { "chatId", first.toStdString() } }, alice).payload, "respCode"), "1");
+        sync = call(port(), "syncChatList", { { "timestamp", mark } }, alice).payload;
+        QCOMPARE(sync["chatList"].size(), size_t(1));
+        QCOMPARE(str(sync["chatList"][0], "chatId"), first);
+        QCOMPARE(str(sync["chatList"][0], "type"), "0");
+        // A full sync leaves deleted chats out.
+        sync = call(port(), "syncChatList", { { "timestamp", "" } }, alice).payload;
+        QCOMPARE(sync["chatList"].size(), size_t(1));
+        QCOMPARE(str(sync["chatList"][0], "chatName"), "Second");
+    }
+
+    void promptSyncAndDeletion()
+    {
+        const QString user = newUser();
+        QCOMPARE(str(call(port(), "addPrompts", { { "promptTitle", "T" }, { "promptDesc", "D" }, { "promptContent", "C" } }, user).payload, "respCode"), "1");
+        auto sync = call(port(), "syncPrompts", { { "timestamp", "" } }, user).payload;
+        QCOMPARE(sync["promptList"].size(), size_t(1));
+        const auto prompt = sync["promptList"][0];
+        QCOMPARE(str(prompt, "type"), "1");
+        QCOMPARE(str(prompt, "promptContent"), "C");
+        const std::string id = prompt["promptId"].get<std::string>();
+        const std::string mark = sync["timestamp"].get<std::string>();
+
+        QCOMPARE(str(call(port(), "changePrompts", { { "promptTitle", "T2" }, { "promptDesc", "D" }, { "promptContent", "C2" }, { "promptId", id } }, user).payload, "respCode"), "1");
+        sync = call(port(), "syncPrompts", { { "timestamp", mark } }, user).payload;
+        QCOMPARE(sync["promptList"].size(), size_t(1));
+        QCOMPARE(str(sync["promptList"][0], "type"), "2");
+        QCOMPARE(str(sync["promptList"][0], "promptTitle"), "T2");
+
+        const QString chatId = str(call(port(), "addChat", { { "chatName", "Uses it" }, { "promptId", id } }, user).payload, "chatId");
+        auto reply = call(port(), "deletePrompts", { { "promptId", id } }, user);
+        QCOMPARE(str(reply.payload, "respCode"), "2");
+        QCOMPARE(str(reply.payload, "respMsg"), "Uses it");
+        QCOMPARE(str(call(port(), "deleteChat", { { "chatId", chatId.toStdString() } }, user).payload, "respCode"), "1");
+        QCOMPARE(str(call(port(), "deletePrompts", { { "promptId", id } }, user).payload, "respCode"), "1");
+        QCOMPARE(str(call(port(), "deletePrompts", { { "promptId", id } }, user).payload, "respCode"), "0");
+        sync = call(port(), "syncPrompts", { { "timestamp", mark } }, user).payload;
+        QCOMPARE(sync["promptList"].size(), size_t(1));
+        QCOMPARE(str(sync["promptList"][0], "type"), "0");
+    }
+
+    void communityPrompts()
+    {
+        auto list = call(port(), "getCommunityPrompts", ordered_json::object()).payload["promptList"];
+        QVERIFY(list.size() >= 4);
+        bool chinese = false;
+        bool english = false;
+        for (const auto &p : list) {
+            const QString title = str(p, "promptTitle");
+            (title.toLatin1() == title.toUtf8() ? english : chinese) = true;
+            QVERIFY(!str(p, "promptContent").isEmpty());
+            QCOMPARE(str(p, "isUsed"), "0");
+        }
+        QVERIFY(chinese && english);
+
+        const QString user = newUser();
+        const std::string id = list[0]["promptId"].get<std::string>();
+        QCOMPARE(str(call(port(), "usedCommunityPrompts", { { "promptId", id } }, user).payload, "respCode"), "1");
+        QCOMPARE(str(call(port(), "usedCommunityPrompts", { { "promptId", "unknown" } }, user).payload, "respCode"), "0");
+        list = call(port(), "getCommunityPrompts", ordered_json::object(), user).payload["promptList"];
+        QCOMPARE(str(list[0], "isUsed"), "1");
+        const auto own = call(port(), "syncPrompts", { { "timestamp", "" } }, user).payload["promptList"];
+        QCOMPARE(own.size(), size_t(1));
+        QCOMPARE(str(own[0], "promptTitle"), str(list[0], "promptTitle"));
+    }
+
+    void appConfigFollowsTheControl()
+    {
+        QCOMPARE(str(call(port(), "appConfig", ordered_json::object()).payload, "useStream"), "0");
+        QVERIFY(service.control(R"({"useStream":"1"})"));
+        QCOMPARE(str(call(port(), "appConfig", ordered_json::object()).payload, "useStream"), "1");
+    }
+
+    void streamedAndSingleReplyAgree()
+    {
+        const QString user = newUser();
+        const QString question = QStringLiteral("How do I sort a list?");
+        const auto single = call(port(), "chat", chatBody(question, user), user);
+        QCOMPARE(single.code, 200);
+        const QString content = str(single.payload, "respContent");
+        for (const char *part : { "How do I sort a list?", "## ", "\n- ", "|---|", "```" })
+            QVERIFY2(content.contains(QString::fromUtf8(part)), part);
+        QVERIFY(str(single.payload, "tokens").toLongLong() > 0);
+
+        const auto http = exchange(port(), "POST", "/stream/chat", serviceHeaders(user), encipheredBody(chatBody(question, user)));
+        QCOMPARE(http.status, 200);
+        QVERIFY(http.complete);
+        QVERIFY(http.chunks.size() > 10);
+        QString streamed;
+        for (qsizetype i = 0; i + 1 < http.chunks.size(); ++i) {
+            QVERIFY(http.chunks[i].startsWith("norvo_i:"));
+            const auto record = json::parse(http.chunks[i].mid(8).toStdString());
+            streamed += QString::fromStdString(record["choices"][0]["delta"]["content"].get<std::string>());
+        }
+        QCOMPARE(streamed, content);
+        const auto end = json::parse(http.chunks.last().toStdString());
+        QVERIFY(end["norvo_e"]["tokens"].get<long long>() > 0);
+
+        const qint64 left = str(call(port(), "getUserInfo", ordered_json::object(), user).payload, "leftToken").toLongLong();
+        QVERIFY(left < 100000);
+    }
+
+    void streamedChunkBoundaries_data()
+    {
+        QTest::addColumn<QByteArray>("chunks");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("one byte each") << QByteArray("[1]") << QStringLiteral("Why?");
+        QTest::newRow("inside characters") << QByteArray("[7,2]") << QStringLiteral("为什么天空是蓝色的？");
+        QTest::newRow("several records") << QByteArray("[700]") << QStringLiteral("Why?");
+    }
+
+    void streamedChunkBoundaries()
+    {
+        QFETCH(QByteArray, chunks);
+        QFETCH(QString, question);
+        const QString user = newUser();
+        const auto body = encipheredBody(chatBody(question, user));
+        const auto reference = exchange(port(), "POST", "/stream/chat", serviceHeaders(user), body);
+        QVERIFY(reference.complete);
+
+        QVERIFY(service.control("{\"chunks\":" + chunks + "}"));
+        const auto cut = exchange(port(), "POST", "/stream/chat", serviceHeaders(user), body);
+        QVERIFY(cut.complete);
+        QCOMPARE(withoutIds(cut.body), withoutIds(reference.body));
+        const auto sizes = json::parse(chunks.toStdString()).get<std::vector<int>>();
+        for (qsizetype i = 0; i + 1 < cut.chunks.size(); ++i)
+            QCOMPARE(int(cut.chunks[i].size()), sizes[size_t(i) % sizes.size()]);
+        QVERIFY(cut.chunks.last().size() <= *std::max_element(sizes.begin(), sizes.end()));
+        if (question.toUtf8() != question.toLatin1())
+            QVERIFY(!std::all_of(cut.chunks.begin(), cut.chunks.end(), isWholeUtf8));
+    }
+
+    void dropMidStream()
+    {
+        const QString user = newUser();
+        QVERIFY(service.control(R"({"dropAfter":3})"));
+        const auto http = exchange(port(), "POST", "/stream/chat", serviceHeaders(user), encipheredBody(chatBody("q", user)));
+        QCOMPARE(http.status, 200);
+        QVERIFY(!http.complete);
+        QCOMPARE(http.chunks.size(), 3);
+        QVERIFY(!http.body.contains("norvo_e"));
+        QVERIFY(service.resetControls());
+        QCOMPARE(call(port(), "appConfig", ordered_json::object()).code, 200);
+    }
+
+    void modelError()
+    {
+        const QString user = newUser();
+        QVERIFY(service.control(R"({"modelError":"busy"})"));
+        const auto http = exchange(port(), "POST", "/stream/chat", serviceHeaders(user), encipheredBody(chatBody("q", user)));
+        QVERIFY(http.complete);
+        QCOMPARE(http.chunks.size(), 3);
+        const auto last = json::parse(http.chunks.last().toStdString());
+        QCOMPARE(last["norvo_d"]["code"].get<int>(), 500);
+        QCOMPARE(last["norvo_d"]["msg"].get<std::string>(), "busy");
+        const auto single = call(port(), "chat", chatBody("q", user), user);
+        QCOMPARE(single.code, 500);
+        QCOMPARE(single.msg, "busy");
+    }
+
+    void injectedFailures()
+    {
+        const QString user = newUser();
+        QVERIFY(service.control(R"({"fail":401})"));
+        auto reply = call(port(), "getUserInfo", ordered_json::object(), user);
+        QCOMPARE(reply.http.status, 200);
+        QCOMPARE(reply.code, 401);
+        QVERIFY(service.control(R"({"fail":500})"));
+        reply = call(port(), "getUserInfo", ordered_json::object(), user);
+        QCOMPARE(reply.http.status, 500);
+        QCOMPARE(reply.code, 500);
+        QCOMPARE(exchange(port(), "GET", "/v1/usage?date=2024-01-01", { { "Authorization", QByteArray("Bearer ") + goodKey } }).status, 500);
+        // The pages and the control endpoint are not affected.
+        QCOMPARE(exchange(port(), "GET", "/policy.txt/terms-norvo.htm").status, 200);
+
+        QVERIFY(service.control(R"({"fail":0,"delayMs":5000})"));
+        Exchange delayed(port(), "POST", "/norvo/appConfig", serviceHeaders({}), encipheredBody(ordered_json::object()));
+        QCOMPARE(delayed.finish(300).status, 0); // nothing yet
+        QVERIFY(!service.control(R"({"fail":404})")); // refused value
+    }
+
+    void malformedRequests_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("code");
+        const auto rc4Text = [](const char *text) { return rc4(QByteArray(text)); };
+        QTest::newRow("empty body") << QByteArray("/norvo/checkEmail") << QByteArray() << 200 << 400;
+        QTest::newRow("random bytes") << QByteArray("/norvo/checkEmail") << QByteArray("\x01\xff\x7f\x00garbage", 11) << 200 << 400;
+        QTest::newRow("plain JSON") << QByteArray("/norvo/checkEmail") << QByteArray(R"({"email":"a@b.c"})") << 200 << 400;
+        QTest::newRow("not JSON") << QByteArray("/norvo/checkEmail") << rc4Text("hello") << 200 << 400;
+        QTest::newRow("a list") << QByteArray("/norvo/checkEmail") << rc4Text("[1,2]") << 200 << 400;
+        QTest::newRow("wrong type") << QByteArray("/norvo/checkEmail") << rc4Text(R"({"email":5})") << 200 << 400;
+        QTest::newRow("missing member") << QByteArray("/norvo/login2") << rc4Text(R"({"netEmail":"a"})") << 200 << 400;
+        QTest::newRow("bad UTF-8") << QByteArray("/norvo/checkEmail") << rc4(QByteArray("{\"email\":\"\xc3\x28\"}")) << 200 << 400;
+        QTest::newRow("deep nesting") << QByteArray("/norvo/checkEmail") << rc4(QByteArray(100000, '[')) << 200 << 400;
+        QTest::newRow("messages not a list") << QByteArray("/norvo/chat") << rc4Text(R"({"selectRole":"a","uid":"u","messages":"x","maxTokens":"1"})") << 200 << 400;
+        QTest::newRow("unknown path") << QByteArray("/norvo/nothingHere") << rc4Text("{}") << 404 << 404;
+        QTest::newRow("huge body") << QByteArray("/norvo/checkEmail") << QByteArray(2 * 1024 * 1024, 'x') << 413 << 413;
+    }
+
+    void malformedRequests()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(int, code);
+        const auto reply = readServiceReply(exchange(port(), "POST", path, serviceHeaders({}), body));
+        QCOMPARE(reply.http.status, status);
+        QCOMPARE(reply.code, code);
+        QVERIFY(!reply.msg.isEmpty());
+        QVERIFY(service.isRunning());
+        QCOMPARE(call(port(), "appConfig", ordered_json::object()).code, 200);
+    }
+
+    void malformedStreamRequest()
+    {
+        const auto http = exchange(port(), "POST", "/stream/chat", serviceHeaders({}), rc4("{\"selectRole\":1}"));
+        QVERIFY(http.complete);
+        QCOMPARE(http.chunks.size(), 1);
+        QCOMPARE(json::parse(http.chunks[0].toStdString())["norvo_d"]["code"].get<int>(), 400);
+    }
+
+    void openAiPaths()
+    {
+        const QByteArray body = R"({"model":"gpt-3.5-turbo","messages":[{"role":"user","content":"Why?"}],"max_tokens":1000,"stream":true})";
+        auto http = exchange(port(), "POST", "/v1/chat/completions", { { "Authorization", "Bearer sk-unknown" }, { "Content-Type", "application/json" } }, body);
+        QCOMPARE(http.status, 401);
+        QCOMPARE(json::parse(http.body.toStdString())["error"]["code"].get<std::string>(), "invalid_api_key");
+
+        http = exchange(port(), "POST", "/v1/chat/completions", { { "Authorization", QByteArray("Bearer ") + goodKey }, { "Content-Type", "application/json" } }, body);
+        QCOMPARE(http.status, 200);
+        QVERIFY(http.headers.contains("text/event-stream"));
+        QString content;
+        const QList<QByteArray> lines = http.body.split('\n');
+        QList<QByteArray> dataLines;
+        for (const QByteArray &line : lines) {
+            if (!line.isEmpty())
+                dataLines.append(line);
+        }
+        QCOMPARE(dataLines.last(), QByteArray("data: [DONE]"));
+        for (qsizetype i = 0; i + 1 < dataLines.size(); ++i) {
+            QVERIFY(dataLines[i].startsWith("data: "));
+            const auto chunk = json::parse(dataLines[i].mid(6).toStdString());
+            const auto &delta = chunk["choices"][0]["delta"];
+            if (delta.contains("content"))
+                content += QString::fromStdString(delta["content"].get<std::string>());
+        }
+        QVERIFY(content.contains(QStringLiteral("Why?")));
+        QVERIFY(content.contains(QStringLiteral("```")));
+
+        http = exchange(port(), "POST", "/v1/chat/completions", { { "Authorization", QByteArray("Bearer ") + goodKey } }, "{not json");
+        QCOMPARE(http.status, 400);
+
+        http = exchange(port(), "GET", "/v1/usage?date=2024-03-05", { { "Authorization", "Bearer sk-unknown" } });
+        QCOMPARE(json::parse(http.body.toStdString())["error"]["code"].get<std::string>(), "invalid_api_key");
+        http = exchange(port(), "GET", "/v1/usage?date=2024-03-05", { { "Authorization", QByteArray("Bearer ") + goodKey } });
+        QCOMPARE(http.status, 200);
+        QVERIFY(!json::parse(http.body.toStdString()).contains("error"));
+    }
+
+    void concurrentRequests()
+    {
+        const QString user = newUser();
+        std::vector<std::unique_ptr<Exchange>> exchanges;
+        for (int i = 0; i < 16; ++i)
+            exchanges.push_back(std::make_unique<Exchange>(
+                port(), "POST", "/norvo/addChat", serviceHeaders(user),
+                encipheredBody({ { "chatName", "Chat " + std::to_string(i) }, { "promptId", "" } })));
+        for (auto &e : exchanges)
+            QCOMPARE(str(readServiceReply(e->finish()).payload, "respCode"), "1");
+        const auto list = call(port(), "syncChatList", { { "timestamp", "" } }, user).payload["chatList"];
+        QCOMPARE(list.size(), size_t(16));
+    }
+
+    void hostedPages_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("terms") << QByteArray("/policy.txt/terms-norvo.htm");
+        QTest::newRow("privacy") << QByteArray("/policy.txt/privacy-norvo.htm");
+    }
+
+    void hostedPages()
+    {
+        QFETCH(QByteArray, path);
+        const auto http = exchange(port(), "GET", path);
+        QCOMPARE(http.status, 200);
+        QVERIFY(http.headers.contains("text/html"));
+        QVERIFY(http.body.contains("development service"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDevService)
+#include "tst_devservice.moc"
