@@ -11,6 +11,7 @@ CacheManager &CacheManager::instance()
 void CacheManager::initCache(const QString &preferencesFile)
 {
     m_prefs = std::make_unique<PreferencesStore>(preferencesFile);
+    m_db = std::make_unique<ChatDBManager>();
 }
 
 void CacheManager::clear(std::function<void(bool written)> written)

@@ -3,6 +3,9 @@
 #include "CacheManager.h"
 #include "event/AppEvents.h"
 #include "event/EventBus.h"
+#include "database/DatabaseError.h"
+#include "database/DatabaseLog.h"
+#include "database/PromptProvider.h"
 #include "network/Api.h"
 
 namespace {
@@ -45,7 +48,8 @@ void LoginManager::saveUser(const UserInfoModel &info, bool needSyncPrompt)
 {
     m_userInfo = info;
     emit userInfoChanged();
-    Q_UNUSED(needSyncPrompt) // the prompt synchronisation starts here once the prompt store exists
+    if (needSyncPrompt)
+        PromptProvider().doSyncPrompts(); // not awaited; it reports nothing
 }
 
 void LoginManager::clear()
@@ -75,6 +79,13 @@ void LoginManager::clearSession(std::function<void()> done)
 {
     CacheManager::instance().clear([this, done = std::move(done)](bool) {
         clear();
+        try {
+            PromptProvider().clearPrompt();
+        } catch (const DatabaseError &error) {
+            // The session ends all the same: the in-memory prompt list is already empty, and an
+            // unusable database has no prompts of the next user to mix up.
+            qCWarning(norvoDb) << "prompt store not emptied at sign-out:" << error.message();
+        }
         EventBusUtil::getInstance().post(LoginEvent(false));
         if (done)
             done();

@@ -3,7 +3,7 @@ set(startup_SOURCES
     AppMain.cpp AppMain.h
     AppSettings.cpp AppSettings.h
     CacheManager.cpp CacheManager.h
-    CacheProvider.h
+    CacheProvider.cpp CacheProvider.h
     KVMemoryCache.cpp KVMemoryCache.h
     LanguageCode.cpp LanguageCode.h
     LoginManager.cpp LoginManager.h

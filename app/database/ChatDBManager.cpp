@@ -1,0 +1,116 @@
+#include "ChatDBManager.h"
+
+#include "DatabaseError.h"
+#include "DateTimeText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+const QString fileName = QStringLiteral("norvo2.db");
+
+} // namespace
+
+ChatDBManager::ChatDBManager(QString filePath)
+    : m_filePath(std::move(filePath))
+    , m_chatConversation([this]() -> SqliteConnection & { return connection(); })
+    , m_chatDetail([this]() -> SqliteConnection & { return connection(); })
+    , m_chatTimestamp([this]() -> SqliteConnection & { return connection(); })
+    , m_promptList([this]() -> SqliteConnection & { return connection(); })
+{
+}
+
+ChatDBManager::~ChatDBManager() = default;
+
+QString ChatDBManager::documentsFolder()
+{
+    QString folder = qEnvironmentVariable("NORVO_DOCUMENTS_DIR");
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        throw DatabaseError(QStringLiteral("The documents folder for the local database cannot be determined"));
+    // A fresh system often has no documents folder yet (Linux without xdg-user-dirs, a root
+    // account); without this every store would fail for the life of the installation.
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        throw DatabaseError(QStringLiteral("The documents folder %1 does not exist and cannot be created").arg(folder));
+    return folder;
+}
+
+QString ChatDBManager::defaultFilePath()
+{
+    return QDir::toNativeSeparators(QDir(documentsFolder()).filePath(fileName));
+}
+
+SqliteConnection &ChatDBManager::connection()
+{
+    if (!m_connection)
+        open();
+    return *m_connection;
+}
+
+void ChatDBManager::open()
+{
+    const QString path = m_filePath.isEmpty() ? defaultFilePath() : m_filePath;
+    auto connection = std::make_unique<SqliteConnection>(path);
+    const std::vector<SqlRow> version = connection->query(QStringLiteral("PRAGMA user_version"));
+    const qint64 userVersion = version.empty() ? 0 : std::get<qint64>(version.front().front());
+    if (userVersion == 0) {
+        connection->transaction([&connection] {
+            connection->executeScript(ChatConversationData::table().createStatement());
+            connection->executeScript(ChatDetailData::table().createStatement());
+            connection->executeScript(QStringLiteral("CREATE INDEX IF NOT EXISTS chat_uuid ON chat_detail (uuid)"));
+            connection->executeScript(ChatTimestampData::table().createStatement());
+            connection->executeScript(PromptListData::table().createStatement());
+            connection->executeScript(QStringLiteral("PRAGMA user_version = 1;"));
+        });
+    } else if (userVersion != schemaVersion) {
+        throw DatabaseError(QStringLiteral("The local database %1 has schema version %2; this version of Norvo "
+                                           "reads only version %3. The file was left unchanged.")
+                                .arg(path)
+                                .arg(userVersion)
+                                .arg(schemaVersion));
+    }
+    m_filePath = path;
+    m_connection = std::move(connection);
+}
+
+std::vector<ChatDetailData> ChatDBManager::messagesWithUuid(const QString &uuid)
+{
+    std::vector<ChatDetailData> rows;
+    for (const SqlRow &values :
+         connection().query(QStringLiteral("SELECT * FROM chat_detail WHERE uuid = ?1 ORDER BY id DESC LIMIT ?2"),
+                            {uuid, pageSize}))
+        rows.push_back(ChatDetailData::fromSql(values));
+    return rows;
+}
+
+std::vector<ChatDetailData> ChatDBManager::messagesMoreWithUuid(const QString &uuid, qint64 id)
+{
+    std::vector<ChatDetailData> rows;
+    for (const SqlRow &values : connection().query(
+             QStringLiteral("SELECT * FROM chat_detail WHERE uuid = ?1 AND id < ?2 ORDER BY id DESC LIMIT ?3"),
+             {uuid, id, pageSize}))
+        rows.push_back(ChatDetailData::fromSql(values));
+    return rows;
+}
+
+int ChatDBManager::insertOrUpdateShortMsg(const QString &lastShortMsg, const QDateTime &updateTime,
+                                          const QString &chatId)
+{
+    return connection().execute(
+        QStringLiteral("UPDATE chat_conversation SET last_short_msg = ?1, updateTime = ?2 WHERE chat_id = ?3"),
+        {lastShortMsg, DateTimeText::format(updateTime), chatId});
+}
+
+int ChatDBManager::saveMaxTokens(qint64 maxTokens, const QString &chatId)
+{
+    return connection().execute(QStringLiteral("UPDATE chat_conversation SET max_tokens = ?1 WHERE chat_id = ?2"),
+                                {maxTokens, chatId});
+}
+
+void ChatDBManager::transaction(const std::function<void()> &body)
+{
+    connection().transaction(body);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "ChatTables.h"
+#include "SqliteConnection.h"
+#include "TableHandle.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The local database "norvo2.db": one per process, kept by CacheManager as `db`.
+//
+// Constructing it touches no file. The first statement opens the file (creating it, and the
+// documents folder, when missing), creates the schema on a new file and checks its version; a
+// file of another schema version, or one that is not a database, is never written: every
+// statement then fails with a DatabaseError that says why, and the next statement tries again.
+//
+// All work runs synchronously on the calling (UI) thread through one connection, in the order it
+// is issued. Every operation throws DatabaseError on failure.
+class ChatDBManager {
+public:
+    static constexpr int schemaVersion = 1;
+    static constexpr qint64 pageSize = 20;
+
+    // Opens `filePath` at the first statement; when empty, "norvo2.db" in the documents folder.
+    explicit ChatDBManager(QString filePath = {});
+    ~ChatDBManager();
+    ChatDBManager(const ChatDBManager &) = delete;
+    ChatDBManager &operator=(const ChatDBManager &) = delete;
+
+    // The documents folder: NORVO_DOCUMENTS_DIR when set, else the platform's documents folder.
+    // Created when it does not exist. Throws DatabaseError when it cannot be determined or made.
+    static QString documentsFolder();
+    // "norvo2.db" in the documents folder.
+    static QString defaultFilePath();
+
+    // The table handles.
+    const ChatConversationTable &chatConversation() const { return m_chatConversation; }
+    const ChatDetailTable &chatDetail() const { return m_chatDetail; }
+    const ChatTimestampTable &chatTimestamp() const { return m_chatTimestamp; }
+    const PromptListTable &promptList() const { return m_promptList; }
+
+    // SELECT * FROM chat_detail WHERE uuid = ?1 ORDER BY id DESC LIMIT ?2 (?2 = 20).
+    std::vector<ChatDetailData> messagesWithUuid(const QString &uuid);
+    // SELECT * FROM chat_detail WHERE uuid = ?1 AND id < ?2 ORDER BY id DESC LIMIT ?3 (?3 = 20).
+    std::vector<ChatDetailData> messagesMoreWithUuid(const QString &uuid, qint64 id);
+    // UPDATE chat_conversation SET last_short_msg = ?1, updateTime = ?2 WHERE chat_id = ?3.
+    // Returns the number of rows changed.
+    int insertOrUpdateShortMsg(const QString &lastShortMsg, const QDateTime &updateTime, const QString &chatId);
+    // UPDATE chat_conversation SET max_tokens = ?1 WHERE chat_id = ?2. Returns the rows changed.
+    int saveMaxTokens(qint64 maxTokens, const QString &chatId);
+
+    // Runs `body` in a transaction (on a savepoint when one is already running). An exception
+    // from `body` rolls everything of it back and is passed on.
+    void transaction(const std::function<void()> &body);
+
+    // The open connection; opens the file on first use.
+    SqliteConnection &connection();
+    bool isOpen() const { return m_connection != nullptr; }
+    // The file in use (empty before the first statement when it comes from the documents folder).
+    QString filePath() const { return m_filePath; }
+
+private:
+    void open();
+
+    QString m_filePath;
+    std::unique_ptr<SqliteConnection> m_connection;
+    ChatConversationTable m_chatConversation;
+    ChatDetailTable m_chatDetail;
+    ChatTimestampTable m_chatTimestamp;
+    PromptListTable m_promptList;
+};

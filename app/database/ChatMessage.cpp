@@ -1,0 +1,327 @@
+#include "ChatMessage.h"
+
+#include <array>
+#include <string_view>
+
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr int maxNesting = 16; // replied messages inside replied messages
+constexpr int maxJsonDepth = 128;
+
+struct ReadError {
+    QString message;
+};
+
+constexpr std::array<std::pair<ChatMessageType, std::string_view>, 8> typeNames{{
+    {ChatMessageType::audio, "audio"},
+    {ChatMessageType::custom, "custom"},
+    {ChatMessageType::file, "file"},
+    {ChatMessageType::image, "image"},
+    {ChatMessageType::system, "system"},
+    {ChatMessageType::text, "text"},
+    {ChatMessageType::unsupported, "unsupported"},
+    {ChatMessageType::video, "video"},
+}};
+
+constexpr std::array<std::pair<ChatMessageStatus, std::string_view>, 5> statusNames{{
+    {ChatMessageStatus::delivered, "delivered"},
+    {ChatMessageStatus::error, "error"},
+    {ChatMessageStatus::seen, "seen"},
+    {ChatMessageStatus::sending, "sending"},
+    {ChatMessageStatus::sent, "sent"},
+}};
+
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+// Reads the members of one JSON object; a member whose value is null counts as absent.
+class ObjectReader {
+public:
+    ObjectReader(const ordered_json &object, const char *what)
+        : m_object(object)
+        , m_what(what)
+    {
+        if (!object.is_object())
+            fail(QStringLiteral("is not a JSON object"));
+    }
+
+    const ordered_json *member(const char *key) const
+    {
+        const auto found = m_object.find(key);
+        if (found == m_object.end() || found->is_null())
+            return nullptr;
+        return &*found;
+    }
+
+    std::optional<QString> optionalString(const char *key) const
+    {
+        const ordered_json *value = member(key);
+        if (!value)
+            return std::nullopt;
+        if (!value->is_string())
+            wrongType(key, "a string");
+        return QString::fromStdString(value->get_ref<const std::string &>());
+    }
+    QString string(const char *key) const
+    {
+        std::optional<QString> value = optionalString(key);
+        if (!value)
+            fail(QStringLiteral("has no \"%1\"").arg(QLatin1String(key)));
+        return *value;
+    }
+    std::optional<qint64> optionalInteger(const char *key) const
+    {
+        const ordered_json *value = member(key);
+        if (!value)
+            return std::nullopt;
+        if (value->is_number_integer() && !value->is_number_unsigned())
+            return value->get<qint64>();
+        if (value->is_number_unsigned() && value->get<std::uint64_t>() <= std::uint64_t(INT64_MAX))
+            return qint64(value->get<std::uint64_t>());
+        wrongType(key, "an integer");
+    }
+    std::optional<bool> optionalBoolean(const char *key) const
+    {
+        const ordered_json *value = member(key);
+        if (!value)
+            return std::nullopt;
+        if (!value->is_boolean())
+            wrongType(key, "a boolean");
+        return value->get<bool>();
+    }
+    std::optional<ordered_json> optionalObject(const char *key) const
+    {
+        const ordered_json *value = member(key);
+        if (!value)
+            return std::nullopt;
+        if (!value->is_object())
+            wrongType(key, "an object");
+        return *value;
+    }
+
+    [[noreturn]] void wrongType(const char *key, const char *expected) const
+    {
+        fail(QStringLiteral("has a \"%1\" that is not %2").arg(QLatin1String(key), QLatin1String(expected)));
+    }
+    [[noreturn]] void fail(const QString &what) const
+    {
+        throw ReadError{QStringLiteral("The %1 %2").arg(QLatin1String(m_what), what)};
+    }
+
+private:
+    const ordered_json &m_object;
+    const char *m_what;
+};
+
+ChatAuthor readAuthor(const ordered_json &json)
+{
+    const ObjectReader in(json, "message author");
+    ChatAuthor author;
+    author.id = in.string("id");
+    author.firstName = in.optionalString("firstName");
+    author.lastName = in.optionalString("lastName");
+    author.imageUrl = in.optionalString("imageUrl");
+    author.role = in.optionalString("role");
+    author.createdAt = in.optionalInteger("createdAt");
+    author.lastSeen = in.optionalInteger("lastSeen");
+    author.updatedAt = in.optionalInteger("updatedAt");
+    author.metadata = in.optionalObject("metadata");
+    return author;
+}
+
+ordered_json writeAuthor(const ChatAuthor &author)
+{
+    ordered_json out = ordered_json::object();
+    if (author.createdAt)
+        out["createdAt"] = *author.createdAt;
+    if (author.firstName)
+        out["firstName"] = utf8(*author.firstName);
+    out["id"] = utf8(author.id);
+    if (author.imageUrl)
+        out["imageUrl"] = utf8(*author.imageUrl);
+    if (author.lastName)
+        out["lastName"] = utf8(*author.lastName);
+    if (author.lastSeen)
+        out["lastSeen"] = *author.lastSeen;
+    if (author.metadata)
+        out["metadata"] = *author.metadata;
+    if (author.role)
+        out["role"] = utf8(*author.role);
+    if (author.updatedAt)
+        out["updatedAt"] = *author.updatedAt;
+    return out;
+}
+
+// The members every kind shares; the others are kept in otherMembers.
+constexpr std::array<std::string_view, 12> commonMembers{"author",   "createdAt",  "id",         "metadata",
+                                                         "type",     "status",     "remoteId",   "roomId",
+                                                         "showStatus", "updatedAt", "repliedMessage", "previewData"};
+
+bool isCommonMember(std::string_view key)
+{
+    for (std::string_view common : commonMembers) {
+        if (common == key)
+            return true;
+    }
+    return false;
+}
+
+ChatMessage readMessage(const ordered_json &json, int depth)
+{
+    if (depth > maxNesting)
+        throw ReadError{QStringLiteral("The message nests replied messages too deeply")};
+    const ObjectReader in(json, depth == 0 ? "stored message" : "replied message");
+    ChatMessage message;
+    const ordered_json *author = in.member("author");
+    if (!author)
+        in.fail(QStringLiteral("has no \"author\""));
+    message.author = readAuthor(*author);
+    message.createdAt = in.optionalInteger("createdAt");
+    message.id = in.string("id");
+    message.metadata = in.optionalObject("metadata");
+
+    message.type = ChatMessageType::unsupported;
+    if (const std::optional<QString> type = in.optionalString("type")) {
+        const std::string name = utf8(*type);
+        for (const auto &[value, text] : typeNames) {
+            if (text == name)
+                message.type = value;
+        }
+    }
+    if (const std::optional<QString> status = in.optionalString("status")) {
+        const std::string name = utf8(*status);
+        for (const auto &[value, text] : statusNames) {
+            if (text == name)
+                message.status = value;
+        }
+        if (!message.status)
+            in.wrongType("status", "a known status");
+    }
+    message.remoteId = in.optionalString("remoteId");
+    message.roomId = in.optionalString("roomId");
+    message.showStatus = in.optionalBoolean("showStatus");
+    message.updatedAt = in.optionalInteger("updatedAt");
+    if (const ordered_json *replied = in.member("repliedMessage"))
+        message.repliedMessage = std::make_shared<const ChatMessage>(readMessage(*replied, depth + 1));
+    message.previewData = in.optionalObject("previewData");
+
+    if (message.type == ChatMessageType::text)
+        message.text = in.string("text");
+    for (auto member = json.begin(); member != json.end(); ++member) {
+        if (member->is_null() || isCommonMember(member.key()))
+            continue;
+        if (message.type == ChatMessageType::text && member.key() == "text")
+            continue;
+        message.otherMembers[member.key()] = *member;
+    }
+    return message;
+}
+
+} // namespace
+
+QString ChatMessage::typeName(ChatMessageType type)
+{
+    for (const auto &[value, text] : typeNames) {
+        if (value == type)
+            return QString::fromLatin1(text.data(), qsizetype(text.size()));
+    }
+    return QStringLiteral("unsupported");
+}
+
+bool ChatMessage::operator==(const ChatMessage &other) const
+{
+    const bool sameReply = (!repliedMessage && !other.repliedMessage)
+        || (repliedMessage && other.repliedMessage && *repliedMessage == *other.repliedMessage);
+    return sameReply && author == other.author && createdAt == other.createdAt && id == other.id
+        && metadata == other.metadata && type == other.type && text == other.text && status == other.status
+        && remoteId == other.remoteId && roomId == other.roomId && showStatus == other.showStatus
+        && updatedAt == other.updatedAt && previewData == other.previewData && otherMembers == other.otherMembers;
+}
+
+QString ChatMessage::tips() const
+{
+    if (!metadata)
+        return {};
+    const auto found = metadata->find("tips");
+    if (found == metadata->end() || !found->is_string())
+        return {};
+    return QString::fromStdString(found->get<std::string>());
+}
+
+ordered_json ChatMessage::toJsonValue() const
+{
+    ordered_json out = ordered_json::object();
+    out["author"] = writeAuthor(author);
+    if (createdAt)
+        out["createdAt"] = *createdAt;
+    out["id"] = utf8(id);
+    if (metadata && !metadata->is_null())
+        out["metadata"] = *metadata;
+    out["type"] = utf8(typeName(type));
+    if (type == ChatMessageType::text)
+        out["text"] = utf8(text);
+    if (status) {
+        for (const auto &[value, name] : statusNames) {
+            if (value == *status)
+                out["status"] = std::string(name);
+        }
+    }
+    if (remoteId)
+        out["remoteId"] = utf8(*remoteId);
+    if (roomId)
+        out["roomId"] = utf8(*roomId);
+    if (showStatus)
+        out["showStatus"] = *showStatus;
+    if (updatedAt)
+        out["updatedAt"] = *updatedAt;
+    if (repliedMessage)
+        out["repliedMessage"] = repliedMessage->toJsonValue();
+    if (previewData && !previewData->is_null())
+        out["previewData"] = *previewData;
+    for (auto member = otherMembers.begin(); member != otherMembers.end(); ++member) {
+        if (!member->is_null() && !out.contains(member.key()))
+            out[member.key()] = *member;
+    }
+    return out;
+}
+
+QByteArray ChatMessage::toJson() const
+{
+    // Texts are valid UTF-8 (they come from QString); replace anything else rather than throw.
+    const std::string text = toJsonValue().dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+ChatMessageRead ChatMessage::fromJsonValue(const ordered_json &json)
+{
+    try {
+        return {readMessage(json, 0), {}};
+    } catch (const ReadError &error) {
+        return {std::nullopt, error.message};
+    }
+}
+
+ChatMessageRead ChatMessage::fromJson(QByteArrayView json)
+{
+    // Deeper nesting than any real record has is refused, so that nothing later recurses
+    // without bound over it.
+    struct TooDeep {};
+    const auto limitDepth = [](int depth, ordered_json::parse_event_t, ordered_json &) {
+        if (depth > maxJsonDepth)
+            throw TooDeep{};
+        return true;
+    };
+    ordered_json value;
+    try {
+        value = ordered_json::parse(json.begin(), json.end(), limitDepth);
+    } catch (const ordered_json::exception &) {
+        return {std::nullopt, QStringLiteral("The stored message is not valid JSON text")};
+    } catch (const TooDeep &) {
+        return {std::nullopt, QStringLiteral("The stored message nests JSON values too deeply")};
+    }
+    return fromJsonValue(value);
+}

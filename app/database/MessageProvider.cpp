@@ -1,0 +1,77 @@
+#include "MessageProvider.h"
+
+#include "DatabaseLog.h"
+#include "StoreDatabase.h"
+
+#include <stdexcept>
+
+MessageProvider::MessageProvider(QString chatId)
+    : m_chatId(std::move(chatId))
+{
+}
+
+qint64 MessageProvider::insertMessage(const ChatMessage &message, const QString &shortMsg)
+{
+    if (!shortMsg.isEmpty()) {
+        try {
+            m_chats.insertOrUpdateShortMsg(m_chatId, shortMsg);
+        } catch (const DatabaseError &error) {
+            // Issued before the insert and not awaited by it: the message is still stored (and an
+            // unusable database fails the insert below with its own error).
+            qCWarning(norvoDb) << "short message not updated:" << error.message();
+        }
+    }
+    const QByteArray json = message.toJson();
+    return storeDatabase().chatDetail().insert(ChatDetailCompanion::insert(
+        m_chatId, QString::fromUtf8(json), message.id, ChatMessage::typeName(message.type)));
+}
+
+std::vector<ChatDetailData> MessageProvider::latestMessage()
+{
+    return storeDatabase().messagesWithUuid(m_chatId);
+}
+
+std::vector<ChatDetailData> MessageProvider::loadMoreMessage(qint64 cursor)
+{
+    return storeDatabase().messagesMoreWithUuid(m_chatId, cursor);
+}
+
+int MessageProvider::removeLastMessageById(const QString &msgId)
+{
+    return storeDatabase().chatDetail().deleteWhere({{"msg_id", msgId}});
+}
+
+int MessageProvider::clearAllMessage()
+{
+    return storeDatabase().chatDetail().deleteWhere({{"uuid", m_chatId}});
+}
+
+int MessageProvider::saveMaxTokens(const QString &maxTokens)
+{
+    bool ok = false;
+    const qint64 value = maxTokens.trimmed().toLongLong(&ok, 10);
+    if (!ok)
+        throw std::invalid_argument("The maximum token count is not an integer");
+    return m_chats.saveMaxTokens(m_chatId, value);
+}
+
+ChatMessage MessageProvider::messageOf(const ChatDetailData &row)
+{
+    if (!row.msg)
+        throw DatabaseError(QStringLiteral("Message row %1 of table \"chat_detail\" holds no message").arg(row.id));
+    ChatMessageRead read = ChatMessage::fromJson(row.msg->toUtf8());
+    if (!read)
+        throw DatabaseError(QStringLiteral("Message row %1 of table \"chat_detail\" cannot be read: %2")
+                                .arg(row.id)
+                                .arg(read.error));
+    return std::move(*read.message);
+}
+
+std::vector<ChatMessage> MessageProvider::messagesOf(const std::vector<ChatDetailData> &rows)
+{
+    std::vector<ChatMessage> messages;
+    messages.reserve(rows.size());
+    for (const ChatDetailData &row : rows)
+        messages.push_back(messageOf(row));
+    return messages;
+}

@@ -1,0 +1,189 @@
+#include "SqliteConnection.h"
+
+#include "DatabaseError.h"
+
+#include <sqlite3.h>
+
+class SqliteConnection::Statement {
+public:
+    Statement(SqliteConnection &connection, const QString &sql, const std::vector<SqlValue> &parameters)
+        : m_connection(connection)
+        , m_sql(sql)
+        , m_statement(connection.prepared(sql))
+    {
+        for (std::size_t i = 0; i < parameters.size(); ++i)
+            bind(int(i) + 1, parameters[i]);
+    }
+    ~Statement()
+    {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+    }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    // True while a row is available.
+    bool step()
+    {
+        const int code = sqlite3_step(m_statement);
+        if (code == SQLITE_ROW)
+            return true;
+        if (code == SQLITE_DONE)
+            return false;
+        m_connection.fail(QStringLiteral("running \"%1\"").arg(m_sql), code);
+    }
+
+    SqlRow row() const
+    {
+        const int count = sqlite3_column_count(m_statement);
+        SqlRow values;
+        values.reserve(count);
+        for (int column = 0; column < count; ++column) {
+            switch (sqlite3_column_type(m_statement, column)) {
+            case SQLITE_INTEGER:
+                values.emplace_back(qint64(sqlite3_column_int64(m_statement, column)));
+                break;
+            case SQLITE_FLOAT:
+                values.emplace_back(sqlite3_column_double(m_statement, column));
+                break;
+            case SQLITE_NULL:
+                values.emplace_back(std::monostate());
+                break;
+            default: {
+                // TEXT (and BLOB, read as its bytes' UTF-8 text).
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+                const int size = sqlite3_column_bytes(m_statement, column);
+                values.emplace_back(QString::fromUtf8(text, size));
+                break;
+            }
+            }
+        }
+        return values;
+    }
+
+private:
+    void bind(int index, const SqlValue &value)
+    {
+        int code = SQLITE_OK;
+        if (const auto *integer = std::get_if<qint64>(&value)) {
+            code = sqlite3_bind_int64(m_statement, index, *integer);
+        } else if (const auto *real = std::get_if<double>(&value)) {
+            code = sqlite3_bind_double(m_statement, index, *real);
+        } else if (const auto *text = std::get_if<QString>(&value)) {
+            const QByteArray utf8 = text->toUtf8();
+            code = sqlite3_bind_text64(m_statement, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+                                       SQLITE_TRANSIENT, SQLITE_UTF8);
+        } else {
+            code = sqlite3_bind_null(m_statement, index);
+        }
+        if (code != SQLITE_OK)
+            m_connection.fail(QStringLiteral("binding parameter %1 of \"%2\"").arg(index).arg(m_sql), code);
+    }
+
+    SqliteConnection &m_connection;
+    const QString &m_sql;
+    sqlite3_stmt *m_statement;
+};
+
+SqliteConnection::SqliteConnection(const QString &path)
+    : m_path(path)
+{
+    const int code = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (code != SQLITE_OK) {
+        const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw DatabaseError(QStringLiteral("The local database %1 cannot be opened: %2").arg(path, reason));
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+}
+
+SqliteConnection::~SqliteConnection()
+{
+    for (sqlite3_stmt *statement : std::as_const(m_statements))
+        sqlite3_finalize(statement);
+    sqlite3_close(m_db);
+}
+
+void SqliteConnection::fail(const QString &what, int code) const
+{
+    throw DatabaseError(QStringLiteral("The local database %1 failed %2: %3 (SQLite code %4)")
+                            .arg(m_path, what, QString::fromUtf8(sqlite3_errmsg(m_db)))
+                            .arg(code));
+}
+
+sqlite3_stmt *SqliteConnection::prepared(const QString &sql)
+{
+    if (sqlite3_stmt *statement = m_statements.value(sql))
+        return statement;
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    const int code = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                                        &statement, nullptr);
+    if (code != SQLITE_OK)
+        fail(QStringLiteral("preparing \"%1\"").arg(sql), code);
+    if (!statement)
+        throw DatabaseError(QStringLiteral("The statement \"%1\" is empty").arg(sql));
+    m_statements.insert(sql, statement);
+    return statement;
+}
+
+void SqliteConnection::executeScript(const QString &sql)
+{
+    char *message = nullptr;
+    const int code = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    sqlite3_free(message); // sqlite3_errmsg below reports the same text
+    if (code != SQLITE_OK)
+        fail(QStringLiteral("running \"%1\"").arg(sql), code);
+}
+
+int SqliteConnection::execute(const QString &sql, const std::vector<SqlValue> &parameters)
+{
+    Statement statement(*this, sql, parameters);
+    while (statement.step()) {
+    }
+    return sqlite3_changes(m_db);
+}
+
+qint64 SqliteConnection::insert(const QString &sql, const std::vector<SqlValue> &parameters)
+{
+    Statement statement(*this, sql, parameters);
+    while (statement.step()) {
+    }
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+std::vector<SqlRow> SqliteConnection::query(const QString &sql, const std::vector<SqlValue> &parameters)
+{
+    Statement statement(*this, sql, parameters);
+    std::vector<SqlRow> rows;
+    while (statement.step())
+        rows.push_back(statement.row());
+    return rows;
+}
+
+void SqliteConnection::transaction(const std::function<void()> &body)
+{
+    const bool nested = m_depth > 0;
+    const QString savepoint = QStringLiteral("norvo_nested_%1").arg(m_depth);
+    executeScript(nested ? QStringLiteral("SAVEPOINT ") + savepoint : QStringLiteral("BEGIN TRANSACTION"));
+    ++m_depth;
+    try {
+        body();
+        executeScript(nested ? QStringLiteral("RELEASE ") + savepoint : QStringLiteral("COMMIT TRANSACTION"));
+        --m_depth;
+    } catch (...) {
+        --m_depth;
+        // SQLite may already have rolled the whole transaction back on its own (out of memory,
+        // disk full); there is then nothing left to undo.
+        if (!sqlite3_get_autocommit(m_db)) {
+            if (nested)
+                sqlite3_exec(m_db, (QStringLiteral("ROLLBACK TO ") + savepoint + QStringLiteral("; RELEASE ") + savepoint)
+                                       .toUtf8().constData(), nullptr, nullptr, nullptr);
+            else
+                sqlite3_exec(m_db, "ROLLBACK TRANSACTION", nullptr, nullptr, nullptr);
+        }
+        throw;
+    }
+}

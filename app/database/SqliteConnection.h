@@ -1,0 +1,51 @@
+#pragma once
+
+#include "SqlValue.h"
+
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One SQLite connection with prepared-statement reuse. Every statement takes outside values only
+// as bound parameters (?1, ?2, …); the SQL text itself is always the caller's constant text.
+// Every failure throws DatabaseError. Not thread-safe: the whole app uses it on the UI thread.
+class SqliteConnection {
+public:
+    // Opens (creating when missing) the file at `path`. Throws DatabaseError.
+    explicit SqliteConnection(const QString &path);
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection &) = delete;
+    SqliteConnection &operator=(const SqliteConnection &) = delete;
+
+    const QString &path() const { return m_path; }
+
+    // Runs one or more statements without parameters or results (schema, pragmas).
+    void executeScript(const QString &sql);
+    // Runs one statement; returns the number of rows it changed.
+    int execute(const QString &sql, const std::vector<SqlValue> &parameters = {});
+    // Runs one INSERT; returns the new row's rowid.
+    qint64 insert(const QString &sql, const std::vector<SqlValue> &parameters = {});
+    // Runs one query; returns its rows in SQL order, each value in column order.
+    std::vector<SqlRow> query(const QString &sql, const std::vector<SqlValue> &parameters = {});
+
+    // Runs `body` between "BEGIN TRANSACTION" and "COMMIT TRANSACTION"; inside a running
+    // transaction, on a savepoint of it. Any exception from `body` (or from the commit) rolls the
+    // transaction (or savepoint) back and is passed on.
+    void transaction(const std::function<void()> &body);
+    bool inTransaction() const { return m_depth > 0; }
+
+private:
+    class Statement;
+    sqlite3_stmt *prepared(const QString &sql);
+    [[noreturn]] void fail(const QString &what, int code) const;
+
+    QString m_path;
+    sqlite3 *m_db = nullptr;
+    QHash<QString, sqlite3_stmt *> m_statements;
+    int m_depth = 0;
+};

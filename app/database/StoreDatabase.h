@@ -1,0 +1,26 @@
+#pragma once
+
+#include "ChatDBManager.h"
+#include "DatabaseError.h"
+#include "startup/CacheManager.h"
+
+// The one database of the process, as every store reaches it: CacheManager's `db`.
+inline ChatDBManager &storeDatabase()
+{
+    ChatDBManager *db = CacheManager::instance().db();
+    if (!db)
+        throw DatabaseError(QStringLiteral("The local database is used before the caches were set up"));
+    return *db;
+}
+
+// A service text as a column value: a null QString is SQL NULL.
+inline Field<QString> textField(const QString &text)
+{
+    return text.isNull() ? Field<QString>(std::nullopt) : Field<QString>(text);
+}
+
+// A nullable column as a QString: NULL becomes a null QString.
+inline QString nullableText(const std::optional<QString> &text)
+{
+    return text ? *text : QString();
+}

@@ -1,0 +1,22 @@
+set(database_SOURCES
+    ChatConversationProvider.cpp ChatConversationProvider.h
+    ChatDBManager.cpp ChatDBManager.h
+    ChatMessage.cpp ChatMessage.h
+    ChatTables.cpp ChatTables.h
+    DatabaseError.h
+    DatabaseLog.cpp DatabaseLog.h
+    DateTimeText.cpp DateTimeText.h
+    Field.h
+    MessageProvider.cpp MessageProvider.h
+    PromptProvider.cpp PromptProvider.h
+    SqlValue.h
+    SqliteConnection.cpp SqliteConnection.h
+    StoreDatabase.h
+    TableHandle.h
+)
+# The chat list merge and message paging run over every row: keep them optimised in every build type.
+set_source_files_properties(
+    ${CMAKE_CURRENT_LIST_DIR}/ChatConversationProvider.cpp ${CMAKE_CURRENT_LIST_DIR}/ChatTables.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DateTimeText.cpp ${CMAKE_CURRENT_LIST_DIR}/SqliteConnection.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ChatDBManager.cpp
+    PROPERTIES COMPILE_OPTIONS "-O2")

@@ -1,0 +1,186 @@
+#include "DatabaseFixture.h"
+
+#include "database/ChatConversationProvider.h"
+#include "database/ChatDBManager.h"
+#include "database/DatabaseError.h"
+#include "database/PromptProvider.h"
+
+#include <QTest>
+
+namespace {
+
+ChatInfoModel entry(const QString &type, const QString &chatId, const QString &chatName = "A",
+                    const QString &promptId = "", const QString &createTime = "2023-05-01 10:00:00")
+{
+    return ChatInfoModel{chatId, chatName, promptId, createTime, type};
+}
+
+SyncChatListModel reply(QList<ChatInfoModel> chats, const QString &timestamp = "t1")
+{
+    return SyncChatListModel{std::move(chats), timestamp};
+}
+
+QStringList chatIds(const std::vector<ChatConversationData> &rows)
+{
+    QStringList ids;
+    for (const ChatConversationData &row : rows)
+        ids << row.chatId.value_or("NULL");
+    return ids;
+}
+
+} // namespace
+
+class ChatListStoreTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { m_fixture.reset(); }
+
+    void aNewChatIsAddedWithDefaults()
+    {
+        ChatConversationProvider store;
+        const auto rows = store.syncChatList2Db(reply({entry("1", "c1")}));
+        QCOMPARE(rows.size(), std::size_t(1));
+        const ChatConversationData &row = rows.front();
+        QCOMPARE(row.chatId, std::optional<QString>("c1"));
+        QCOMPARE(row.chatName, std::optional<QString>("A"));
+        QCOMPARE(row.userId, QString("user-1"));
+        QCOMPARE(row.lastShortMsg, std::optional<QString>(""));
+        QCOMPARE(row.maxTokens, 1000);
+        QCOMPARE(row.useContext, std::optional<bool>(true));
+        QCOMPARE(row.createTime.toLocalTime(), QDateTime(QDate(2023, 5, 1), QTime(10, 0)));
+        QCOMPARE(m_fixture.sql("SELECT timestamp, timestamp_type FROM chat_timestamp"),
+                 (QList<QStringList>{{"t1", "chat"}}));
+        QCOMPARE(store.getTimestamp(), QString("t1"));
+    }
+
+    void aChangedChatKeepsItsRowAndShortMessage()
+    {
+        ChatConversationProvider store;
+        const qint64 id = store.syncChatList2Db(reply({entry("1", "c1")})).front().id;
+        QCOMPARE(store.insertOrUpdateShortMsg("c1", "last words"), 1);
+        QCOMPARE(store.saveMaxTokens("c1", 4000), 1);
+
+        const auto rows = store.syncChatList2Db(reply({entry("1", "c1", "B")}, "t2"));
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows.front().id, id);
+        QCOMPARE(rows.front().chatName, std::optional<QString>("B"));
+        QCOMPARE(rows.front().lastShortMsg, std::optional<QString>("last words"));
+        QCOMPARE(rows.front().maxTokens, 1000);
+        QCOMPARE(m_fixture.sqlValue("SELECT count(*) FROM chat_timestamp"), QString("1"));
+        QCOMPARE(store.getTimestamp(), QString("t2"));
+    }
+
+    void aNewChatTakesItsPromptsDescription()
+    {
+        PromptProvider().syncPromptList2Db(
+            PromptInfoModel{{PromptInfo{"p1", "Title", "Describes p1", "0", "content", "1", ""}}, "pt"});
+        const auto rows = ChatConversationProvider().syncChatList2Db(
+            reply({entry("1", "c1", "A", "p1"), entry("1", "c2", "A", "unknown")}));
+        QCOMPARE(rows.size(), std::size_t(2));
+        for (const ChatConversationData &row : rows)
+            QCOMPARE(row.lastShortMsg, std::optional<QString>(row.chatId == "c1" ? "Describes p1" : ""));
+    }
+
+    void deletions_data()
+    {
+        QTest::addColumn<QList<ChatInfoModel>>("entries");
+        QTest::addColumn<QStringList>("remaining");
+        QTest::newRow("add then delete in one reply") << QList<ChatInfoModel>{entry("1", "c1"), entry("0", "c1")}
+                                                      << QStringList{"kept"};
+        QTest::newRow("delete of an unknown chat") << QList<ChatInfoModel>{entry("0", "nothing")} << QStringList{"kept"};
+        QTest::newRow("other types are ignored") << QList<ChatInfoModel>{entry("2", "c1"), entry("", "c2")}
+                                                 << QStringList{"kept"};
+        QTest::newRow("delete then add") << QList<ChatInfoModel>{entry("0", "kept"), entry("1", "kept", "again")}
+                                         << QStringList{"kept"};
+    }
+    void deletions()
+    {
+        QFETCH(QList<ChatInfoModel>, entries);
+        QFETCH(QStringList, remaining);
+        ChatConversationProvider store;
+        store.syncChatList2Db(reply({entry("1", "kept")}));
+        QCOMPARE(chatIds(store.syncChatList2Db(reply(entries))), remaining);
+    }
+
+    void onlyTheSignedInUsersChatsAreReturned()
+    {
+        ChatConversationProvider store;
+        LoginManager::instance().saveUserId("user-2");
+        store.syncChatList2Db(reply({entry("1", "theirs"), entry("1", "shared")}));
+        LoginManager::instance().saveUserId("user-1");
+        QCOMPARE(chatIds(store.syncChatList2Db(reply({entry("1", "mine")}))), QStringList{"mine"});
+        // A "1" entry takes over another user's row of the same chat; a "0" entry deletes whatever
+        // the owner.
+        store.syncChatList2Db(reply({entry("1", "shared"), entry("0", "theirs")}));
+        QCOMPARE(m_fixture.sql("SELECT chat_id, user_id FROM chat_conversation ORDER BY chat_id"),
+                 (QList<QStringList>{{"mine", "user-1"}, {"shared", "user-1"}}));
+    }
+
+    void displayOrderIsNewestUpdateThenNewestCreation()
+    {
+        ChatConversationProvider store;
+        store.syncChatList2Db(reply({entry("1", "old", "A", "", "2023-01-01 00:00:00"),
+                                     entry("1", "new", "A", "", "2023-06-01 00:00:00"),
+                                     entry("1", "mid", "A", "", "2023-03-01 00:00:00")}));
+        m_fixture.sql("UPDATE chat_conversation SET updateTime = '2023-01-01 00:00:00'");
+        QCOMPARE(chatIds(store.syncChatList2Db(std::nullopt)), (QStringList{"new", "mid", "old"}));
+        store.insertOrUpdateShortMsg("old", "moved up");
+        QCOMPARE(chatIds(store.syncChatList2Db(std::nullopt)), (QStringList{"old", "new", "mid"}));
+    }
+
+    void aNullReplyOnlyReadsTheList()
+    {
+        ChatConversationProvider store;
+        store.syncChatList2Db(reply({entry("1", "c1")}));
+        const QByteArray before = m_fixture.fileBytes();
+        QCOMPARE(chatIds(store.syncChatList2Db(std::nullopt)), QStringList{"c1"});
+        QCOMPARE(m_fixture.fileBytes(), before);
+    }
+
+    void aReplyWithoutMarkStoresAnEmptyMark()
+    {
+        ChatConversationProvider store;
+        store.syncChatList2Db(reply({}, "t1"));
+        store.syncChatList2Db(reply({}, ""));
+        QCOMPARE(store.getTimestamp(), QString(""));
+        QCOMPARE(m_fixture.sqlValue("SELECT count(*) FROM chat_timestamp"), QString("1"));
+    }
+
+    void anEmptyCreationTimeIsTheCurrentTime()
+    {
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        const auto rows = ChatConversationProvider().syncChatList2Db(reply({entry("1", "c1", "A", "", "")}));
+        QCOMPARE(rows.size(), std::size_t(1));
+        QVERIFY(rows.front().createTime >= before);
+        QVERIFY(rows.front().createTime <= QDateTime::currentDateTime());
+    }
+
+    void aFailedMergeLeavesTableAndMarkAsBefore_data()
+    {
+        QTest::addColumn<ChatInfoModel>("bad");
+        QTest::newRow("creation time is not a date") << entry("1", "c9", "A", "", "last tuesday");
+        QTest::newRow("null chat id in an add") << entry("1", QString(), "A");
+        QTest::newRow("null chat id in a delete") << entry("0", QString(), "A");
+    }
+    void aFailedMergeLeavesTableAndMarkAsBefore()
+    {
+        QFETCH(ChatInfoModel, bad);
+        ChatConversationProvider store;
+        store.syncChatList2Db(reply({entry("1", "c1"), entry("1", "c2")}, "old-mark"));
+        const auto tableBefore = m_fixture.sql("SELECT * FROM chat_conversation");
+        const auto marksBefore = m_fixture.sql("SELECT * FROM chat_timestamp");
+
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 store.syncChatList2Db(reply({entry("0", "c1"), entry("1", "c3"), bad}, "new-mark")));
+        QCOMPARE(m_fixture.sql("SELECT * FROM chat_conversation"), tableBefore);
+        QCOMPARE(m_fixture.sql("SELECT * FROM chat_timestamp"), marksBefore);
+        QCOMPARE(store.getTimestamp(), QString("old-mark"));
+    }
+
+private:
+    DatabaseFixture m_fixture;
+};
+
+QTEST_GUILESS_MAIN(ChatListStoreTest)
+#include "tst_chat_list_store.moc"

@@ -1,0 +1,373 @@
+#include "DatabaseFixture.h"
+
+#include "database/ChatConversationProvider.h"
+#include "database/ChatDBManager.h"
+#include "database/DatabaseError.h"
+#include "database/DateTimeText.h"
+#include "database/MessageProvider.h"
+#include "database/PromptProvider.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTest>
+#include <unistd.h>
+
+namespace {
+
+// The schema as the file must hold it (SQLite keeps each statement without "IF NOT EXISTS" and
+// without the final ";"; AUTOINCREMENT adds "sqlite_sequence").
+const QStringList expectedSchema{
+    "CREATE TABLE IF NOT EXISTS \"chat_conversation\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
+    "\"chat_id\" TEXT UNIQUE, \"chat_name\" TEXT, \"prompt_id\" TEXT, \"user_id\" TEXT NOT NULL, \"max_tokens\" "
+    "INTEGER NOT NULL DEFAULT 1000, \"use_context\" INTEGER DEFAULT TRUE, \"last_short_msg\" TEXT, \"type\" TEXT, "
+    "\"ext\" TEXT, \"createTime\" TEXT NOT NULL DEFAULT (datetime('now', 'localtime')), \"updateTime\" TEXT NOT NULL "
+    "DEFAULT (datetime('now', 'localtime')));",
+    "CREATE TABLE sqlite_sequence(name,seq)",
+    "CREATE TABLE IF NOT EXISTS \"chat_detail\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"uuid\" TEXT NOT "
+    "NULL, \"msg\" TEXT, \"msg_id\" TEXT, \"msg_type\" TEXT, \"ext\" TEXT, \"createTime\" TEXT NOT NULL DEFAULT "
+    "(datetime('now', 'localtime')), \"updateTime\" TEXT NOT NULL DEFAULT (datetime('now', 'localtime')));",
+    "CREATE INDEX IF NOT EXISTS chat_uuid ON chat_detail (uuid)",
+    "CREATE TABLE IF NOT EXISTS \"chat_timestamp\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"timestamp\" "
+    "TEXT, \"timestamp_type\" TEXT, \"ext\" TEXT, \"createTime\" TEXT NOT NULL DEFAULT (datetime('now', "
+    "'localtime')), \"updateTime\" TEXT NOT NULL DEFAULT (datetime('now', 'localtime')));",
+    "CREATE TABLE IF NOT EXISTS \"prompt_list\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"prompt_id\" "
+    "TEXT, \"prompt_title\" TEXT, \"prompt_desc\" TEXT, \"prompt_content\" TEXT, \"prompt_num\" TEXT, \"ext\" TEXT, "
+    "\"createTime\" TEXT NOT NULL DEFAULT (datetime('now', 'localtime')), \"updateTime\" TEXT NOT NULL DEFAULT "
+    "(datetime('now', 'localtime')));",
+};
+
+QString normalised(QString sql)
+{
+    sql.replace(" IF NOT EXISTS", "");
+    if (sql.endsWith(';'))
+        sql.chop(1);
+    return sql;
+}
+
+ChatDBManager &db()
+{
+    return *CacheManager::instance().db();
+}
+
+ChatConversationCompanion chat(const QString &chatId)
+{
+    ChatConversationCompanion row;
+    row.chatId = chatId;
+    row.userId = QStringLiteral("user-1");
+    return row;
+}
+
+const QRegularExpression defaultTimeForm("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$");
+const QRegularExpression applicationTimeForm("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} [+-]\\d\\d:\\d\\d$");
+
+} // namespace
+
+class DatabaseSchemaTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { m_fixture.reset(); }
+
+    void firstStatementCreatesTheSchema()
+    {
+        QVERIFY(!QFileInfo::exists(m_fixture.dbFile())); // building the object touched nothing
+        QCOMPARE(ChatConversationProvider().getTimestamp(), QString());
+        QVERIFY(QFileInfo::exists(m_fixture.dbFile()));
+
+        QStringList stored;
+        for (const QStringList &row : m_fixture.sql("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid"))
+            stored << row.front();
+        QStringList expected;
+        for (const QString &sql : expectedSchema)
+            expected << normalised(sql);
+        QCOMPARE(stored, expected);
+        QCOMPARE(m_fixture.sqlValue("PRAGMA user_version"), QString("1"));
+    }
+
+    void aSecondStartCreatesNothingAndKeepsTheRows()
+    {
+        db().chatConversation().insert(chat("c1"));
+        const auto schema = m_fixture.sql("SELECT type, name, sql FROM sqlite_master");
+        CacheManager::instance().initCache(m_fixture.homePath("preferences.ini")); // a new start
+        QCOMPARE(db().chatConversation().select().size(), std::size_t(1));
+        QCOMPARE(m_fixture.sql("SELECT type, name, sql FROM sqlite_master"), schema);
+    }
+
+    void aMissingDocumentsFolderIsCreated()
+    {
+        m_fixture.reset("not/yet/there");
+        QVERIFY(!QFileInfo::exists(m_fixture.documents()));
+        db().chatConversation().insert(chat("c1"));
+        QVERIFY(QFileInfo(m_fixture.dbFile()).isFile()); // directly in that folder, no sub-folder
+    }
+
+    void unusableFilesFailEveryOperationAndStayUntouched_data()
+    {
+        QTest::addColumn<QByteArray>("setup");
+        QTest::addColumn<QString>("expectedError");
+        QTest::newRow("not a database") << QByteArray("garbage") << "not a database";
+        QTest::newRow("schema version 2") << QByteArray("version2") << "schema version 2";
+        QTest::newRow("documents path is a file") << QByteArray("file-as-folder") << "cannot be created";
+        QTest::newRow("read-only folder") << QByteArray("read-only") << "cannot be opened";
+    }
+    void unusableFilesFailEveryOperationAndStayUntouched()
+    {
+        QFETCH(QByteArray, setup);
+        QFETCH(QString, expectedError);
+        if (setup == "garbage") {
+            QFile file(m_fixture.dbFile());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("This is a text file that happens to be called norvo2.db.\n").repeated(100));
+        } else if (setup == "version2") {
+            m_fixture.sql("CREATE TABLE kept (x); INSERT INTO kept VALUES (42); PRAGMA user_version = 2;");
+        } else if (setup == "file-as-folder") {
+            QFile file(m_fixture.homePath("plain-file"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            qputenv("NORVO_DOCUMENTS_DIR", (file.fileName() + "/documents").toUtf8());
+        } else if (setup == "read-only") {
+            if (geteuid() == 0)
+                QSKIP("file permissions do not bind the root account");
+            QVERIFY(QFile::setPermissions(m_fixture.documents(), QFile::ReadOwner | QFile::ExeOwner));
+        }
+        const QByteArray before = m_fixture.fileBytes();
+
+        const std::vector<std::function<void()>> operations{
+            [] { ChatConversationProvider().getTimestamp(); },
+            [] { ChatConversationProvider().syncChatList2Db(std::nullopt); },
+            [] { MessageProvider("c1").latestMessage(); },
+            [] { MessageProvider("c1").insertMessage(ChatMessage{{"111"}, {}, "m1"}, "short"); },
+            [] { PromptProvider().getUserPromptList(); },
+            [] { PromptProvider().clearPrompt(); },
+        };
+        for (const auto &operation : operations) {
+            try {
+                operation();
+                QFAIL("an operation on an unusable database succeeded");
+            } catch (const DatabaseError &error) {
+                QVERIFY2(error.message().contains(expectedError), qPrintable(error.message()));
+            }
+        }
+        QCOMPARE(m_fixture.fileBytes(), before);
+        if (setup == "version2")
+            QCOMPARE(m_fixture.sqlValue("SELECT x FROM kept"), QString("42"));
+        QFile::setPermissions(m_fixture.documents(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void defaultsFillAbsentColumns()
+    {
+        db().chatConversation().insert(chat("c1"));
+        const auto row = m_fixture.sql("SELECT max_tokens, use_context, createTime, updateTime, last_short_msg "
+                                       "FROM chat_conversation")
+                             .front();
+        QCOMPARE(row[0], QString("1000"));
+        QCOMPARE(row[1], QString("1"));
+        QVERIFY2(defaultTimeForm.match(row[2]).hasMatch(), qPrintable(row[2]));
+        QVERIFY2(defaultTimeForm.match(row[3]).hasMatch(), qPrintable(row[3]));
+        QCOMPARE(row[4], QString("NULL"));
+    }
+
+    void replaceResetsDefaultedColumnsAndKeepsTheOthers()
+    {
+        ChatConversationCompanion first = chat("c1");
+        first.lastShortMsg = QStringLiteral("hello");
+        first.createTime = QDateTime::currentDateTime();
+        const qint64 id = db().chatConversation().insert(first);
+        QCOMPARE(db().saveMaxTokens(4000, "c1"), 1);
+        m_fixture.sql("UPDATE chat_conversation SET use_context = 0, updateTime = '2000-01-01T00:00:00.000 +00:00'");
+
+        ChatConversationCompanion change = chat("c1");
+        change.id = id;
+        change.chatName = QStringLiteral("renamed");
+        QVERIFY(db().chatConversation().replace(change));
+
+        const auto row = m_fixture.sql("SELECT max_tokens, use_context, last_short_msg, chat_name, updateTime, "
+                                       "createTime FROM chat_conversation")
+                             .front();
+        QCOMPARE(row[0], QString("1000"));
+        QCOMPARE(row[1], QString("1"));
+        QCOMPARE(row[2], QString("hello"));
+        QCOMPARE(row[3], QString("renamed"));
+        QVERIFY2(defaultTimeForm.match(row[4]).hasMatch(), qPrintable(row[4]));
+        QVERIFY2(defaultTimeForm.match(row[5]).hasMatch(), qPrintable(row[5])); // absent, so reset too
+    }
+
+    void insertOrReplaceKeepsOneRowPerChatIdUnderANewId()
+    {
+        const qint64 first = db().chatConversation().insert(chat("c1"));
+        const qint64 second = db().chatConversation().insert(chat("c1"), InsertMode::insertOrReplace);
+        QVERIFY(second != first);
+        const auto rows = db().chatConversation().select();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows.front().id, second);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db().chatConversation().insert(chat("c1")));
+    }
+
+    void integrityCheckRefusesBeforeAnySql_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("chat without user_id") << 0;
+        QTest::newRow("chat with null user_id") << 1;
+        QTest::newRow("message without uuid") << 2;
+        QTest::newRow("chat with null max_tokens") << 3;
+    }
+    void integrityCheckRefusesBeforeAnySql()
+    {
+        QFETCH(int, fault);
+        QVERIFY(db().chatConversation().select().empty()); // the file is open
+        ChatConversationCompanion row = chat("c1");
+        try {
+            switch (fault) {
+            case 0:
+                row.userId = Field<QString>::absent();
+                db().chatConversation().insert(row);
+                break;
+            case 1:
+                row.userId = std::nullopt;
+                db().chatConversation().insert(row);
+                break;
+            case 2:
+                db().chatDetail().insert(ChatDetailCompanion{});
+                break;
+            case 3:
+                row.maxTokens = std::nullopt;
+                db().chatConversation().insert(row);
+                break;
+            }
+            QFAIL("the write was not refused");
+        } catch (const DatabaseError &error) {
+            QVERIFY2(error.message().contains("refused"), qPrintable(error.message()));
+        }
+        QCOMPARE(m_fixture.sqlValue("SELECT count(*) FROM chat_conversation"), QString("0"));
+        QCOMPARE(m_fixture.sqlValue("SELECT count(*) FROM sqlite_sequence"), QString("0"));
+    }
+
+    void aFailingTransactionLeavesNothing()
+    {
+        db().chatConversation().insert(chat("kept"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db().transaction([] {
+            db().chatConversation().insert(chat("c1"));
+            db().chatConversation().insert(chat("c1")); // UNIQUE chat_id
+        }));
+        QCOMPARE(m_fixture.sql("SELECT chat_id FROM chat_conversation"), QList<QStringList>{{"kept"}});
+        // The connection is usable afterwards, outside any transaction.
+        db().chatConversation().insert(chat("c2"));
+        QCOMPARE(m_fixture.sqlValue("SELECT count(*) FROM chat_conversation"), QString("2"));
+    }
+
+    void aNestedTransactionRollsBackOnlyItsOwnWork()
+    {
+        db().transaction([] {
+            db().chatConversation().insert(chat("outer"));
+            try {
+                db().transaction([] {
+                    db().chatConversation().insert(chat("inner"));
+                    throw DatabaseError("inner failure");
+                });
+            } catch (const DatabaseError &) {
+            }
+            db().chatConversation().insert(chat("after"));
+        });
+        QCOMPARE(m_fixture.sql("SELECT chat_id FROM chat_conversation ORDER BY id"),
+                 (QList<QStringList>{{"outer"}, {"after"}}));
+    }
+
+    void namedStatementsPageByTwenty()
+    {
+        for (int i = 0; i < 45; ++i)
+            db().chatDetail().insert(ChatDetailCompanion::insert("c1", QString("m%1").arg(i)));
+        db().chatDetail().insert(ChatDetailCompanion::insert("other", QStringLiteral("x")));
+
+        QList<int> sizes;
+        auto page = db().messagesWithUuid("c1");
+        QCOMPARE(page.front().msg, std::optional<QString>("m44"));
+        qint64 expectedNext = page.front().id;
+        for (;;) {
+            sizes << int(page.size());
+            for (const ChatDetailData &row : page) {
+                QCOMPARE(row.id, expectedNext); // highest first, no gaps, no other chat
+                QCOMPARE(row.uuid, QString("c1"));
+                --expectedNext;
+            }
+            if (page.empty())
+                break;
+            page = db().messagesMoreWithUuid("c1", page.back().id);
+        }
+        QCOMPARE(sizes, (QList<int>{20, 20, 5, 0}));
+    }
+
+    void namedUpdatesOnAMissingChatChangeNothing()
+    {
+        db().chatConversation().insert(chat("c1"));
+        QCOMPARE(db().saveMaxTokens(10, "missing"), 0);
+        QCOMPARE(db().insertOrUpdateShortMsg("s", QDateTime::currentDateTime(), "missing"), 0);
+        QCOMPARE(m_fixture.sqlValue("SELECT max_tokens FROM chat_conversation"), QString("1000"));
+    }
+
+    void outsideValuesAreBoundNotSpliced()
+    {
+        const QString hostile = QStringLiteral("x'); DROP TABLE chat_detail; --\"");
+        db().chatDetail().insert(ChatDetailCompanion::insert(hostile, hostile, hostile));
+        const auto rows = db().chatDetail().select({{"uuid", hostile}});
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows.front().msg, std::optional<QString>(hostile));
+        QCOMPARE(db().messagesWithUuid(hostile).size(), std::size_t(1));
+    }
+
+    void applicationTimesSortAfterDefaultTimesOfTheSameDay()
+    {
+        const qint64 id = db().chatConversation().insert(chat("c1"));
+        QCOMPARE(db().insertOrUpdateShortMsg("s", QDateTime::currentDateTime(), "c1"), 1);
+        const QString written = m_fixture.sqlValue("SELECT updateTime FROM chat_conversation");
+        QVERIFY2(applicationTimeForm.match(written).hasMatch(), qPrintable(written));
+        const QString byDefault = m_fixture.sqlValue("SELECT createTime FROM chat_conversation");
+        QVERIFY(written.left(10) != byDefault.left(10) || written > byDefault);
+        // Read back: the offset form is converted to local time and keeps its instant.
+        const ChatConversationData row = db().chatConversation().select({{"id", id}}).front();
+        QCOMPARE(row.updateTime.timeSpec(), Qt::LocalTime);
+        QCOMPARE(DateTimeText::format(row.updateTime), written);
+    }
+
+    void storedDateTimesAreReadAsSpecified_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("expected"); // invalid: unreadable
+        const QDateTime utc(QDate(2023, 5, 1), QTime(6, 3, 7, 123), Qt::UTC);
+        QTest::newRow("application form") << "2023-05-01T14:03:07.123 +08:00" << utc;
+        QTest::newRow("microseconds") << "2023-05-01T14:03:07.123456 +08:00" << utc;
+        QTest::newRow("offset without space or colon") << "2023-05-01T14:03:07.123+0800" << utc;
+        QTest::newRow("negative offset") << "2023-05-01T01:33:07.123 -04:30" << utc;
+        QTest::newRow("default form is read as UTC") << "2023-05-01 06:03:07" << utc.addMSecs(-123);
+        QTest::newRow("Z form") << "2023-05-01T06:03:07.123Z" << utc;
+        QTest::newRow("date only") << "2023-05-01" << QDateTime(QDate(2023, 5, 1), QTime(0, 0), Qt::UTC);
+        QTest::newRow("empty") << "" << QDateTime();
+        QTest::newRow("not a date") << "yesterday" << QDateTime();
+        QTest::newRow("month 13") << "2023-13-01 00:00:00" << QDateTime();
+        QTest::newRow("trailing text") << "2023-05-01 06:03:07 extra" << QDateTime();
+    }
+    void storedDateTimesAreReadAsSpecified()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, expected);
+        const std::optional<QDateTime> parsed = DateTimeText::parseStored(text);
+        QCOMPARE(parsed.has_value(), expected.isValid());
+        if (parsed)
+            QCOMPARE(parsed->toUTC(), expected);
+    }
+
+    void applicationFormRoundTrips()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString text = DateTimeText::format(now);
+        QVERIFY2(applicationTimeForm.match(text).hasMatch(), qPrintable(text));
+        QCOMPARE(DateTimeText::parseStored(text), std::optional<QDateTime>(now));
+        QCOMPARE(DateTimeText::format(QDateTime(QDate(2023, 5, 1), QTime(6, 3, 7, 5), Qt::UTC)),
+                 QString("2023-05-01T06:03:07.005Z"));
+    }
+
+private:
+    DatabaseFixture m_fixture;
+};
+
+QTEST_GUILESS_MAIN(DatabaseSchemaTest)
+#include "tst_database_schema.moc"
