@@ -47,6 +47,17 @@ LocalHttpServer::LocalHttpServer()
     });
 }
 
+LocalHttpServer::~LocalHttpServer()
+{
+    // Open connections go first, without their signals reaching this half-destroyed object.
+    m_server.close();
+    const QList<QTcpSocket *> sockets = m_server.findChildren<QTcpSocket *>();
+    for (QTcpSocket *socket : sockets) {
+        socket->disconnect(this);
+        delete socket;
+    }
+}
+
 QString LocalHttpServer::baseUrl() const
 {
     return QStringLiteral("http://127.0.0.1:%1").arg(port());

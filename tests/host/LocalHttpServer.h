@@ -26,6 +26,7 @@ public:
     };
 
     LocalHttpServer();
+    ~LocalHttpServer() override;
     quint16 port() const { return m_server.serverPort(); }
     QString baseUrl() const;
 
