@@ -34,7 +34,7 @@ int main(int argc, char *argv[])
     QGuiApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Norvo"));
 #ifdef Q_OS_WIN
-    const NativeWindowSetup nativeWindowSetup;
+    NativeWindowSetup nativeWindowSetup;
 #endif
     registerPlatformServices();
     // The channel is served before `app` starts, and until the event loop has ended.
