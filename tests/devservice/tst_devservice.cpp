@@ -53,6 +53,7 @@ private:
                                   QStringLiteral("--openai-key"), QString::fromLatin1(goodKey) } };
     int port() const { return service.port(); }
     int counter = 0;
+    QString typedUser;
 
     QString uniqueEmail()
     {
@@ -457,6 +458,52 @@ private slots:
         QCOMPARE(call(port(), "appConfig", ordered_json::object()).code, 200);
     }
 
+    void everyEndpointRefusesWrongTypes_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("checkEmail") << "checkEmail" << QStringList { "email" };
+        QTest::newRow("forgetPassWordCode") << "forgetPassWordCode" << QStringList { "netEmail" };
+        QTest::newRow("checkEmailCode") << "checkEmailCode" << QStringList { "netEmail", "code" };
+        QTest::newRow("register") << "register" << QStringList { "netEmail", "password", "name" };
+        QTest::newRow("login2") << "login2" << QStringList { "appleUserId", "email", "netEmail", "password" };
+        QTest::newRow("changePassword") << "changePassword" << QStringList { "netEmail", "password" };
+        QTest::newRow("modifyUserName") << "modifyUserName" << QStringList { "name" };
+        QTest::newRow("addOrDeleteAppKey") << "addOrDeleteAppKey" << QStringList { "appkey", "type" };
+        QTest::newRow("changeTokenUseType") << "changeTokenUseType" << QStringList { "tokenUseType" };
+        QTest::newRow("addChat") << "addChat" << QStringList { "chatName", "promptId" };
+        QTest::newRow("deleteChat") << "deleteChat" << QStringList { "chatId" };
+        QTest::newRow("syncChatList") << "syncChatList" << QStringList { "timestamp" };
+        QTest::newRow("syncPrompts") << "syncPrompts" << QStringList { "timestamp" };
+        QTest::newRow("addPrompts") << "addPrompts" << QStringList { "promptTitle", "promptDesc", "promptContent" };
+        QTest::newRow("changePrompts") << "changePrompts" << QStringList { "promptTitle", "promptDesc", "promptContent", "promptId" };
+        QTest::newRow("deletePrompts") << "deletePrompts" << QStringList { "promptId" };
+        QTest::newRow("usedCommunityPrompts") << "usedCommunityPrompts" << QStringList { "promptId" };
+        QTest::newRow("chat") << "chat" << QStringList { "selectRole", "uid", "messages", "maxTokens" };
+    }
+
+    // Each member in turn gets a number, null, a list or an object; the rest stay valid strings.
+    void everyEndpointRefusesWrongTypes()
+    {
+        QFETCH(QString, path);
+        QFETCH(QStringList, keys);
+        if (typedUser.isEmpty())
+            typedUser = newUser();
+        for (const QString &wrongKey : keys) {
+            for (const json &wrong : { json(7), json(nullptr), json::array({ "x" }), json::object() }) {
+                ordered_json args = ordered_json::object();
+                for (const QString &key : keys)
+                    args[key.toStdString()] = "x";
+                if (path == "chat")
+                    args["messages"] = ordered_json::array({ { { "role", "user" }, { "content", "q" } } });
+                args[wrongKey.toStdString()] = wrong;
+                const auto reply = call(port(), path, args, typedUser);
+                QVERIFY2(reply.code == 400, qPrintable(wrongKey + " " + QString::fromStdString(wrong.dump())));
+            }
+        }
+        QVERIFY(service.isRunning());
+    }
+
     void malformedStreamRequest()
     {
         const auto http = exchange(port(), "POST", "/stream/chat", serviceHeaders({}), rc4("{\"selectRole\":1}"));
@@ -515,6 +562,47 @@ private slots:
             QCOMPARE(str(readServiceReply(e->finish()).payload, "respCode"), "1");
         const auto list = call(port(), "syncChatList", { { "timestamp", "" } }, user).payload["chatList"];
         QCOMPARE(list.size(), size_t(16));
+    }
+
+    // A second service is the upstream of a third one: the relay hands on the upstream's reply,
+    // and an upstream refusal becomes the model error record.
+    void upstreamRelay()
+    {
+        DevServiceProcess upstream { { "--pace-ms", "0", "--openai-key", "sk-upstream" } };
+        QVERIFY2(upstream.start(), qPrintable(upstream.errorText()));
+        DevServiceProcess relay { { "--pace-ms", "0", "--upstream", upstream.rootUrl(), "--upstream-key", "sk-upstream" } };
+        QVERIFY2(relay.start(), qPrintable(relay.errorText()));
+        DevServiceProcess refused { { "--upstream", upstream.rootUrl() + "/v1", "--upstream-key", "sk-wrong" } };
+        QVERIFY2(refused.start(), qPrintable(refused.errorText()));
+
+        const QString question = QStringLiteral("Relay this, please");
+        const QString user = newUser();
+        const QString expected = str(call(port(), "chat", chatBody(question, user), user).payload, "respContent");
+        QVERIFY(expected.contains(question));
+
+        const QString relayUser = [&] {
+            const std::string email = "relay@example.org";
+            call(relay.port(), "checkEmail", { { "email", email } });
+            call(relay.port(), "checkEmailCode", { { "netEmail", email }, { "code", relay.waitForCode("relay@example.org").toStdString() } });
+            return str(call(relay.port(), "register", { { "netEmail", email }, { "password", "p" }, { "name", "R" } }).payload, "userId");
+        }();
+        const auto http = exchange(relay.port(), "POST", "/stream/chat", serviceHeaders(relayUser), encipheredBody(chatBody(question, relayUser)));
+        QVERIFY(http.complete);
+        QString streamed;
+        for (qsizetype i = 0; i + 1 < http.chunks.size(); ++i)
+            streamed += QString::fromStdString(json::parse(http.chunks[i].mid(8).toStdString())["choices"][0]["delta"]["content"].get<std::string>());
+        QCOMPARE(streamed, expected);
+        QVERIFY(json::parse(http.chunks.last().toStdString()).contains("norvo_e"));
+
+        const QString refusedUser = [&] {
+            const std::string email = "refused@example.org";
+            call(refused.port(), "checkEmail", { { "email", email } });
+            call(refused.port(), "checkEmailCode", { { "netEmail", email }, { "code", refused.waitForCode("refused@example.org").toStdString() } });
+            return str(call(refused.port(), "register", { { "netEmail", email }, { "password", "p" }, { "name", "R" } }).payload, "userId");
+        }();
+        const auto failed = call(refused.port(), "chat", chatBody(question, refusedUser), refusedUser);
+        QCOMPARE(failed.code, 500);
+        QVERIFY2(failed.msg.contains("401"), qPrintable(failed.msg));
     }
 
     void hostedPages_data()

@@ -155,6 +155,23 @@ std::string completionChunk(const std::string &id, std::int64_t created, const s
     return "data: " + dump(chunk) + "\n\n";
 }
 
+// A streamed body runs after the handler has returned, outside the server's own exception
+// handling: an error there ends the connection instead of the process.
+template<typename Body>
+httplib::ContentProviderWithoutLength guardedProvider(Body body)
+{
+    return [body](std::size_t, httplib::DataSink &sink) {
+        try {
+            return body(sink);
+        } catch (const std::exception &error) {
+            std::cerr << "devservice: streamed reply failed: " << error.what() << std::endl;
+        } catch (...) {
+            std::cerr << "devservice: streamed reply failed" << std::endl;
+        }
+        return false;
+    };
+}
+
 std::string bearerKey(const httplib::Request &request)
 {
     const std::string header = request.get_header_value("Authorization");
@@ -700,7 +717,7 @@ void DevServer::handleStreamChat(const httplib::Request &request, httplib::Respo
 
     response.set_chunked_content_provider(
         "text/plain; charset=utf-8",
-        [this, job](std::size_t, httplib::DataSink &sink) {
+        guardedProvider([this, job](httplib::DataSink &sink) {
             ChunkWriter writer(sink.write, job->state);
             if (!job->failure.empty()) {
                 if (writer.record(job->failure) && writer.finish())
@@ -736,7 +753,7 @@ void DevServer::handleStreamChat(const httplib::Request &request, httplib::Respo
                 return false;
             sink.done();
             return true;
-        });
+        }));
 }
 
 void DevServer::handleCompletions(const httplib::Request &request, httplib::Response &response)
@@ -808,7 +825,7 @@ void DevServer::handleCompletions(const httplib::Request &request, httplib::Resp
 
     response.set_chunked_content_provider(
         "text/event-stream",
-        [this, messages, maxTokens, state, id, created, model](std::size_t, httplib::DataSink &sink) {
+        guardedProvider([this, messages, maxTokens, state, id, created, model](httplib::DataSink &sink) {
             ChunkWriter writer(sink.write, state);
             if (!writer.record(completionChunk(id, created, model, { { "role", "assistant" } }, nullptr)))
                 return false;
@@ -839,7 +856,7 @@ void DevServer::handleCompletions(const httplib::Request &request, httplib::Resp
                 return false;
             sink.done();
             return true;
-        });
+        }));
 }
 
 void DevServer::handleUsage(const httplib::Request &request, httplib::Response &response)
