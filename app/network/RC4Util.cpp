@@ -2,6 +2,8 @@
 
 #include "startup/AppSettings.h"
 
+#include <bit>
+#include <cstring>
 #include <stdexcept>
 
 RC4Util::RC4Util(const QByteArray &key) : _key(key)
@@ -31,15 +33,35 @@ void RC4Util::crypt(const unsigned char *in, unsigned char *out, qsizetype lengt
     std::uint32_t i = m_i;
     std::uint32_t j = m_j;
     std::uint32_t *s = _box.data();
-    for (qsizetype n = 0; n < length; ++n) {
+    const auto nextKeyByte = [&]() -> std::uint64_t {
         i = (i + 1) & 0xff;
         const std::uint32_t si = s[i];
         j = (j + si) & 0xff;
         const std::uint32_t sj = s[j];
         s[i] = sj;
         s[j] = si;
-        out[n] = static_cast<unsigned char>(in[n] ^ s[(si + sj) & 0xff]);
+        return s[(si + sj) & 0xff];
+    };
+    qsizetype n = 0;
+    // Eight keystream bytes gathered into one word, then one XOR per word.
+    for (; n + 8 <= length; n += 8) {
+        std::uint64_t stream = nextKeyByte();
+        stream |= nextKeyByte() << 8;
+        stream |= nextKeyByte() << 16;
+        stream |= nextKeyByte() << 24;
+        stream |= nextKeyByte() << 32;
+        stream |= nextKeyByte() << 40;
+        stream |= nextKeyByte() << 48;
+        stream |= nextKeyByte() << 56;
+        std::uint64_t word;
+        std::memcpy(&word, in + n, 8);
+        if constexpr (std::endian::native == std::endian::big)
+            stream = __builtin_bswap64(stream);
+        word ^= stream;
+        std::memcpy(out + n, &word, 8);
     }
+    for (; n < length; ++n)
+        out[n] = static_cast<unsigned char>(in[n] ^ nextKeyByte());
     m_i = i;
     m_j = j;
 }

@@ -76,15 +76,52 @@ inline std::uint32_t roundT(std::uint32_t x)
 
 inline std::uint32_t loadBigEndian(const unsigned char *p)
 {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return __builtin_bswap32(v);
 }
 
 inline void storeBigEndian(std::uint32_t v, unsigned char *p)
 {
-    p[0] = static_cast<unsigned char>(v >> 24);
-    p[1] = static_cast<unsigned char>(v >> 16);
-    p[2] = static_cast<unsigned char>(v >> 8);
-    p[3] = static_cast<unsigned char>(v);
+    v = __builtin_bswap32(v);
+    std::memcpy(p, &v, 4);
+}
+
+// Four independent blocks at once: their rounds interleave, so the table look-ups of one block
+// overlap with those of the others.
+void cryptFourBlocks(const unsigned char *in, unsigned char *out, const SM4::RoundKeys &rk)
+{
+#define NORVO_SM4_LOAD(b)                                                                                              \
+    std::uint32_t b##0 = loadBigEndian(in + 16 * b##n), b##1 = loadBigEndian(in + 16 * b##n + 4),                   \
+                  b##2 = loadBigEndian(in + 16 * b##n + 8), b##3 = loadBigEndian(in + 16 * b##n + 12);
+    constexpr int an = 0, bn = 1, cn = 2, dn = 3;
+    NORVO_SM4_LOAD(a)
+    NORVO_SM4_LOAD(b)
+    NORVO_SM4_LOAD(c)
+    NORVO_SM4_LOAD(d)
+#undef NORVO_SM4_LOAD
+#define NORVO_SM4_ROUND(t, x, y, z, k)                                                                                 \
+    a##t ^= roundT(a##x ^ a##y ^ a##z ^ k);                                                                          \
+    b##t ^= roundT(b##x ^ b##y ^ b##z ^ k);                                                                          \
+    c##t ^= roundT(c##x ^ c##y ^ c##z ^ k);                                                                          \
+    d##t ^= roundT(d##x ^ d##y ^ d##z ^ k);
+    for (int r = 0; r < 32; r += 4) {
+        NORVO_SM4_ROUND(0, 1, 2, 3, rk[r])
+        NORVO_SM4_ROUND(1, 2, 3, 0, rk[r + 1])
+        NORVO_SM4_ROUND(2, 3, 0, 1, rk[r + 2])
+        NORVO_SM4_ROUND(3, 0, 1, 2, rk[r + 3])
+    }
+#undef NORVO_SM4_ROUND
+#define NORVO_SM4_STORE(b)                                                                                             \
+    storeBigEndian(b##3, out + 16 * b##n);                                                                           \
+    storeBigEndian(b##2, out + 16 * b##n + 4);                                                                       \
+    storeBigEndian(b##1, out + 16 * b##n + 8);                                                                       \
+    storeBigEndian(b##0, out + 16 * b##n + 12);
+    NORVO_SM4_STORE(a)
+    NORVO_SM4_STORE(b)
+    NORVO_SM4_STORE(c)
+    NORVO_SM4_STORE(d)
+#undef NORVO_SM4_STORE
 }
 
 int hexDigitValue(char16_t c)
@@ -162,11 +199,18 @@ void SM4::_sms4Crypt(const unsigned char *in, unsigned char *out, const RoundKey
     storeBigEndian(x0, out + 12);
 }
 
+void SM4::cryptBlocks(const unsigned char *in, unsigned char *out, qsizetype blocks, const RoundKeys &roundKeys)
+{
+    qsizetype k = 0;
+    for (; k + 4 <= blocks; k += 4)
+        cryptFourBlocks(in + 16 * k, out + 16 * k, roundKeys);
+    for (; k < blocks; ++k)
+        _sms4Crypt(in + 16 * k, out + 16 * k, roundKeys);
+}
+
 void SM4::decryptBlocks(const QByteArray &key, const unsigned char *cipher, unsigned char *out, qsizetype length)
 {
-    const RoundKeys roundKeys = _sms4KeyExt(key);
-    for (qsizetype offset = 0; offset + 16 <= length; offset += 16)
-        _sms4Crypt(cipher + offset, out + offset, roundKeys);
+    cryptBlocks(cipher, out, length / 16, _sms4KeyExt(key));
 }
 
 QByteArray SM4::_sm4Factory(const QByteArray &cipher, const RoundKeys &roundKeys)
@@ -176,8 +220,7 @@ QByteArray SM4::_sm4Factory(const QByteArray &cipher, const RoundKeys &roundKeys
     QByteArray buffer(std::max<qsizetype>(32, blocks * 16), '\0');
     const auto *in = reinterpret_cast<const unsigned char *>(cipher.constData());
     auto *out = reinterpret_cast<unsigned char *>(buffer.data());
-    for (qsizetype k = 0; k < blocks; ++k)
-        _sms4Crypt(in + 16 * k, out + 16 * k, roundKeys);
+    cryptBlocks(in, out, blocks, roundKeys);
 
     // First step: cut at the first zero byte, unless that byte is the very first.
     const qsizetype firstZero = buffer.indexOf('\0');

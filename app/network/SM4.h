@@ -35,6 +35,8 @@ private:
     static RoundKeys _sms4KeyExt(const QByteArray &key);
     // One 16-byte block through the 32 rounds.
     static void _sms4Crypt(const unsigned char *in, unsigned char *out, const RoundKeys &roundKeys);
+    // `blocks` whole blocks, several at a time.
+    static void cryptBlocks(const unsigned char *in, unsigned char *out, qsizetype blocks, const RoundKeys &roundKeys);
     // All whole blocks, assembled over a 32-zero-byte buffer, then the service's two unpadding steps.
     static QByteArray _sm4Factory(const QByteArray &cipher, const RoundKeys &roundKeys);
     // Strict UTF-8: malformed sequences fail.
