@@ -46,7 +46,7 @@ std::vector<ChatConversationData> ChatConversationProvider::syncChatList2Db(
                 }
                 // The reply model gives "" for an absent "createTime": that is no time, like null,
                 // rather than a bad one that would fail this and every later synchronisation.
-                QDateTime createTime = QDateTime::currentDateTime();
+                QDateTime createTime = DateTimeText::now();
                 if (!entry.createTime.isEmpty()) {
                     const std::optional<QDateTime> parsed = DateTimeText::parseLocal(entry.createTime);
                     if (!parsed)
@@ -94,7 +94,7 @@ std::vector<ChatConversationData> ChatConversationProvider::syncChatList2Db(
 
 int ChatConversationProvider::insertOrUpdateShortMsg(const QString &chatId, const QString &shortMsg)
 {
-    return storeDatabase().insertOrUpdateShortMsg(shortMsg, QDateTime::currentDateTime(), chatId);
+    return storeDatabase().insertOrUpdateShortMsg(shortMsg, DateTimeText::now(), chatId);
 }
 
 int ChatConversationProvider::saveMaxTokens(const QString &chatId, qint64 maxTokens)

@@ -1,5 +1,6 @@
 #include "DateTimeText.h"
 
+#include <QHash>
 #include <QTimeZone>
 #include <cstdlib>
 
@@ -170,9 +171,72 @@ QString formatWallClock(const QDate &date, const QTime &time)
     return out;
 }
 
+constexpr qint64 slotMsecs = 15 * 60 * 1000; // every time-zone transition falls on a quarter hour
+
+qint64 slotOf(qint64 msecs)
+{
+    return msecs >= 0 ? msecs / slotMsecs : (msecs - slotMsecs + 1) / slotMsecs;
+}
+
+// The C library's local-time functions re-read the zone file on every call, which made reading a
+// list of rows cost more than the database work itself; offsets are looked up once per quarter
+// hour and kept (per thread; a change of the system's time zone is seen by new threads only).
+template <typename Compute>
+int cachedOffset(QHash<qint64, int> &cache, qint64 slot, Compute compute)
+{
+    const auto found = cache.constFind(slot);
+    if (found != cache.constEnd())
+        return *found;
+    if (cache.size() > 4096)
+        cache.clear();
+    const int offset = compute(slot * slotMsecs);
+    cache.insert(slot, offset);
+    return offset;
+}
+
+// The local UTC offset (seconds) at an instant.
+int localOffsetAtUtc(qint64 msecs)
+{
+    thread_local QHash<qint64, int> cache;
+    return cachedOffset(cache, slotOf(msecs), [](qint64 slotStart) {
+        return QDateTime::fromMSecsSinceEpoch(slotStart, Qt::LocalTime).offsetFromUtc();
+    });
+}
+
+// The local UTC offset (seconds) in force at a local wall-clock time, given as if it were UTC.
+int localOffsetAtWallClock(qint64 wallMsecs)
+{
+    thread_local QHash<qint64, int> cache;
+    return cachedOffset(cache, slotOf(wallMsecs), [](qint64 slotStart) {
+        const QDateTime wall = QDateTime::fromMSecsSinceEpoch(slotStart, Qt::UTC);
+        return QDateTime(wall.date(), wall.time(), Qt::LocalTime).offsetFromUtc();
+    });
+}
+
+qint64 wallClockMsecs(const QDate &date, const QTime &time)
+{
+    return QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch();
+}
+
 } // namespace
 
 namespace DateTimeText {
+
+QDateTime localFromUtcMsecs(qint64 msecs)
+{
+    const int offset = localOffsetAtUtc(msecs);
+    if (offset != 0)
+        return QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, offset);
+    // Qt turns a zero offset into Qt::UTC, which would make a local time of a zone at UTC+00:00
+    // (UTC itself, the UK in winter) indistinguishable from a value stored in UTC.
+    static const QTimeZone zeroOffset(0);
+    return QDateTime::fromMSecsSinceEpoch(msecs, zeroOffset);
+}
+
+QDateTime now()
+{
+    return localFromUtcMsecs(QDateTime::currentMSecsSinceEpoch());
+}
 
 QString format(const QDateTime &value)
 {
@@ -181,9 +245,10 @@ QString format(const QDateTime &value)
         out.append(QLatin1Char('Z'));
         return out;
     }
-    const QDateTime local = value.timeSpec() == Qt::LocalTime ? value : value.toLocalTime();
-    QString out = formatWallClock(local.date(), local.time());
-    const int offset = local.offsetFromUtc();
+    const qint64 msecs = value.toMSecsSinceEpoch();
+    const int offset = localOffsetAtUtc(msecs);
+    const QDateTime wall = QDateTime::fromMSecsSinceEpoch(msecs + qint64(offset) * 1000, Qt::UTC);
+    QString out = formatWallClock(wall.date(), wall.time());
     out.append(QLatin1Char(' '));
     out.append(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'));
     appendNumber(out, std::abs(offset) / 3600, 2);
@@ -194,7 +259,7 @@ QString format(const QDateTime &value)
 
 QString nowText()
 {
-    return format(QDateTime::currentDateTime());
+    return format(now());
 }
 
 std::optional<QDateTime> parseStored(const QString &text)
@@ -202,10 +267,9 @@ std::optional<QDateTime> parseStored(const QString &text)
     const std::optional<Parsed> parsed = parseIso(text);
     if (!parsed)
         return std::nullopt;
-    if (parsed->zone == Parsed::Zone::offset) {
-        return QDateTime(parsed->date, parsed->time, Qt::OffsetFromUTC, parsed->offsetSeconds)
-            .toLocalTime();
-    }
+    const qint64 wall = wallClockMsecs(parsed->date, parsed->time);
+    if (parsed->zone == Parsed::Zone::offset)
+        return localFromUtcMsecs(wall - qint64(parsed->offsetSeconds) * 1000);
     return QDateTime(parsed->date, parsed->time, Qt::UTC);
 }
 
@@ -214,14 +278,14 @@ std::optional<QDateTime> parseLocal(const QString &text)
     const std::optional<Parsed> parsed = parseIso(text);
     if (!parsed)
         return std::nullopt;
+    const qint64 wall = wallClockMsecs(parsed->date, parsed->time);
     switch (parsed->zone) {
     case Parsed::Zone::none:
-        return QDateTime(parsed->date, parsed->time, Qt::LocalTime);
+        return localFromUtcMsecs(wall - qint64(localOffsetAtWallClock(wall)) * 1000);
     case Parsed::Zone::utc:
-        return QDateTime(parsed->date, parsed->time, Qt::UTC).toLocalTime();
+        return localFromUtcMsecs(wall);
     case Parsed::Zone::offset:
-        return QDateTime(parsed->date, parsed->time, Qt::OffsetFromUTC, parsed->offsetSeconds)
-            .toLocalTime();
+        return localFromUtcMsecs(wall - qint64(parsed->offsetSeconds) * 1000);
     }
     return std::nullopt;
 }

@@ -12,6 +12,17 @@
 // offset). Orderings compare the stored text.
 namespace DateTimeText {
 
+// Local times are QDateTimes with the spec Qt::OffsetFromUTC and the local offset in force at that
+// instant (the same wall clock and instant as Qt::LocalTime, without asking the C library each
+// time); at a zero offset the spec is Qt::TimeZone with the fixed zone UTC+00:00. Only values
+// stored in UTC have the spec Qt::UTC.
+
+// The local time at an instant (milliseconds since 1970-01-01 UTC).
+QDateTime localFromUtcMsecs(qint64 msecs);
+
+// The current local time.
+QDateTime now();
+
 // The application's form of `value` (local time with its offset, or the "Z" form for UTC).
 QString format(const QDateTime &value);
 
@@ -20,7 +31,7 @@ QString nowText();
 
 // Reads a stored value: one that ends in an offset (an optional space, "+" or "-", two digits,
 // optionally ":" and two more digits) is converted to local time; any other value is read as
-// UTC. Nothing when the text is not an ISO-8601 date-time.
+// UTC (spec Qt::UTC). Nothing when the text is not an ISO-8601 date-time.
 std::optional<QDateTime> parseStored(const QString &text);
 
 // Reads an ISO-8601 date with optional time as the service writes it: a text without a zone is

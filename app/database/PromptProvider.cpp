@@ -1,6 +1,7 @@
 #include "PromptProvider.h"
 
 #include "DatabaseLog.h"
+#include "DateTimeText.h"
 #include "StoreDatabase.h"
 #include "network/Api.h"
 
@@ -99,7 +100,7 @@ void PromptProvider::syncPromptList2Db(const PromptInfoModel &model)
                 row.createTime = found.front().createTime;
                 db.promptList().replace(row);
             } else if (entry.type == QLatin1String("1")) {
-                row.createTime = QDateTime::currentDateTime();
+                row.createTime = DateTimeText::now();
                 db.promptList().insert(row, InsertMode::insertOrReplace);
             }
         }

@@ -167,11 +167,11 @@ void SqliteConnection::transaction(const std::function<void()> &body)
 {
     const bool nested = m_depth > 0;
     const QString savepoint = QStringLiteral("norvo_nested_%1").arg(m_depth);
-    executeScript(nested ? QStringLiteral("SAVEPOINT ") + savepoint : QStringLiteral("BEGIN TRANSACTION"));
+    execute(nested ? QStringLiteral("SAVEPOINT ") + savepoint : QStringLiteral("BEGIN TRANSACTION"));
     ++m_depth;
     try {
         body();
-        executeScript(nested ? QStringLiteral("RELEASE ") + savepoint : QStringLiteral("COMMIT TRANSACTION"));
+        execute(nested ? QStringLiteral("RELEASE ") + savepoint : QStringLiteral("COMMIT TRANSACTION"));
         --m_depth;
     } catch (...) {
         --m_depth;

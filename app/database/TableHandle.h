@@ -35,16 +35,22 @@ public:
     std::vector<Row> select(const WhereTerms &where = {}, const std::vector<OrderTerm> &orderBy = {},
                             std::optional<qint64> limit = std::nullopt) const
     {
-        QString sql = QStringLiteral("SELECT * FROM \"%1\"").arg(tableName());
+        QString sql;
+        sql.reserve(160);
+        sql += QLatin1String("SELECT * FROM ");
+        appendQuoted(sql, spec().name);
         std::vector<SqlValue> parameters;
+        parameters.reserve(where.size() + 1);
         appendWhere(sql, parameters, where);
         for (std::size_t i = 0; i < orderBy.size(); ++i) {
-            sql += i == 0 ? QStringLiteral(" ORDER BY ") : QStringLiteral(", ");
-            sql += quoted(orderBy[i].column) + (orderBy[i].descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+            sql += i == 0 ? QLatin1String(" ORDER BY ") : QLatin1String(", ");
+            appendQuoted(sql, orderBy[i].column);
+            sql += orderBy[i].descending ? QLatin1String(" DESC") : QLatin1String(" ASC");
         }
         if (limit) {
             parameters.emplace_back(*limit);
-            sql += QStringLiteral(" LIMIT ?%1").arg(parameters.size());
+            sql += QLatin1String(" LIMIT ");
+            appendPlaceholder(sql, parameters.size());
         }
         std::vector<Row> rows;
         for (const SqlRow &values : m_connection().query(sql, parameters))
@@ -57,24 +63,30 @@ public:
     qint64 insert(const Companion &row, InsertMode mode = InsertMode::insert) const
     {
         const PresentFields fields = checkedFields(row);
-        QString sql = mode == InsertMode::insertOrReplace ? QStringLiteral("INSERT OR REPLACE INTO \"%1\"")
-                                                          : QStringLiteral("INSERT INTO \"%1\"");
-        sql = sql.arg(tableName());
+        QString sql;
+        sql.reserve(256);
+        sql += mode == InsertMode::insertOrReplace ? QLatin1String("INSERT OR REPLACE INTO ")
+                                                   : QLatin1String("INSERT INTO ");
+        appendQuoted(sql, spec().name);
         std::vector<SqlValue> parameters;
+        parameters.reserve(fields.size());
         if (fields.empty()) {
-            sql += QStringLiteral(" DEFAULT VALUES");
+            sql += QLatin1String(" DEFAULT VALUES");
         } else {
-            QString columns, placeholders;
-            for (const auto &[column, value] : fields) {
-                parameters.push_back(value);
-                if (!columns.isEmpty()) {
-                    columns += QStringLiteral(", ");
-                    placeholders += QStringLiteral(", ");
-                }
-                columns += quoted(spec().columns[column].name);
-                placeholders += QStringLiteral("?%1").arg(parameters.size());
+            sql += QLatin1String(" (");
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                if (i > 0)
+                    sql += QLatin1String(", ");
+                appendQuoted(sql, spec().columns[fields[i].first].name);
             }
-            sql += QStringLiteral(" (%1) VALUES (%2)").arg(columns, placeholders);
+            sql += QLatin1String(") VALUES (");
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                parameters.push_back(fields[i].second);
+                if (i > 0)
+                    sql += QLatin1String(", ");
+                appendPlaceholder(sql, parameters.size());
+            }
+            sql += QLatin1Char(')');
         }
         return m_connection().insert(sql, parameters);
     }
@@ -137,6 +149,22 @@ public:
 private:
     static QString tableName() { return QLatin1String(spec().name); }
     static QString quoted(const char *column) { return QLatin1Char('"') + QLatin1String(column) + QLatin1Char('"'); }
+    static void appendQuoted(QString &sql, const char *name)
+    {
+        sql += QLatin1Char('"');
+        sql += QLatin1String(name);
+        sql += QLatin1Char('"');
+    }
+    // "?N" for the N-th parameter (at most a few dozen per statement).
+    static void appendPlaceholder(QString &sql, std::size_t number)
+    {
+        sql += QLatin1Char('?');
+        if (number >= 100)
+            sql += QLatin1Char(char('0' + number / 100 % 10));
+        if (number >= 10)
+            sql += QLatin1Char(char('0' + number / 10 % 10));
+        sql += QLatin1Char(char('0' + number % 10));
+    }
 
     static void appendWhere(QString &sql, std::vector<SqlValue> &parameters, const WhereTerms &where)
     {
@@ -145,8 +173,10 @@ private:
                 throw DatabaseError(QStringLiteral("Table \"%1\" has no column \"%2\"")
                                         .arg(tableName(), QLatin1String(where[i].first)));
             parameters.push_back(where[i].second);
-            sql += i == 0 ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
-            sql += quoted(where[i].first) + QStringLiteral(" = ?%1").arg(parameters.size());
+            sql += i == 0 ? QLatin1String(" WHERE ") : QLatin1String(" AND ");
+            appendQuoted(sql, where[i].first);
+            sql += QLatin1String(" = ");
+            appendPlaceholder(sql, parameters.size());
         }
     }
 

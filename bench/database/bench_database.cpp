@@ -155,8 +155,11 @@ int main(int argc, char *argv[])
         plains.push_back(plainInsertSeconds(model));
         merges.push_back(mergeSeconds(model));
     }
+    std::fprintf(stderr, "merge %.1f ms, plain insert %.1f ms\n", best(merges) * 1e3, best(plains) * 1e3);
     std::printf("bench chat-merge-10k-vs-plain-insert: %.2f (goal <= 3.0)\n", best(merges) / best(plains));
     std::fflush(stdout);
+    if (qEnvironmentVariable("NORVO_BENCH_ONLY") == "merge") // for profiling the merge alone
+        return 0;
 
     const auto dir = freshDatabase();
     ChatDBManager &db = *CacheManager::instance().db();
@@ -174,6 +177,7 @@ int main(int argc, char *argv[])
         smallPages.push_back(pageSeconds("small", 500));
         bigPages.push_back(pageSeconds("big", 500));
     }
+    std::fprintf(stderr, "page of 100k %.3f ms, page of 20 %.3f ms\n", best(bigPages) * 1e3, best(smallPages) * 1e3);
     std::printf("bench newest-page-100k-vs-20-messages: %.2f (goal <= 1.5)\n", best(bigPages) / best(smallPages));
     return 0;
 }

@@ -324,7 +324,8 @@ private slots:
         QVERIFY(written.left(10) != byDefault.left(10) || written > byDefault);
         // Read back: the offset form is converted to local time and keeps its instant.
         const ChatConversationData row = db().chatConversation().select({{"id", id}}).front();
-        QCOMPARE(row.updateTime.timeSpec(), Qt::LocalTime);
+        QVERIFY(row.updateTime.timeSpec() != Qt::UTC);
+        QCOMPARE(row.updateTime.offsetFromUtc(), row.updateTime.toLocalTime().offsetFromUtc());
         QCOMPARE(DateTimeText::format(row.updateTime), written);
     }
 
