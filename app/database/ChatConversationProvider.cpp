@@ -5,6 +5,8 @@
 #include "StoreDatabase.h"
 #include "startup/LoginManager.h"
 
+#include <QHash>
+
 namespace {
 
 const QString chatMark = QStringLiteral("chat");
@@ -35,6 +37,8 @@ std::vector<ChatConversationData> ChatConversationProvider::syncChatList2Db(
     db.transaction([&] {
         if (model) {
             const QString userId = LoginManager::instance().getUserId();
+            // The prompt table does not change during the merge: look each prompt up once.
+            QHash<QString, QString> promptDescriptions;
             for (const ChatInfoModel &entry : model->chatList) {
                 if (entry.type != QLatin1String("0") && entry.type != QLatin1String("1"))
                     continue;
@@ -67,8 +71,13 @@ std::vector<ChatConversationData> ChatConversationProvider::syncChatList2Db(
                     db.chatConversation().replace(row);
                 } else {
                     QString shortMsg;
-                    if (!entry.promptId.isNull())
-                        shortMsg = promptProvider().getPromptById(entry.promptId).promptDesc;
+                    if (!entry.promptId.isNull()) {
+                        auto known = promptDescriptions.constFind(entry.promptId);
+                        if (known == promptDescriptions.constEnd())
+                            known = promptDescriptions.insert(entry.promptId,
+                                                              promptProvider().getPromptById(entry.promptId).promptDesc);
+                        shortMsg = *known;
+                    }
                     row.lastShortMsg = shortMsg.isNull() ? QString(QLatin1String("")) : shortMsg;
                     db.chatConversation().insert(row, InsertMode::insertOrReplace);
                 }
