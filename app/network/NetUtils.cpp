@@ -242,9 +242,11 @@ void NetUtils::requestMap(const QString &path, const nlohmann::ordered_json &arg
 void NetUtils::requestPayload(const QString &path, nlohmann::ordered_json args, const QString &host,
                               std::function<void(std::optional<nlohmann::json>)> done)
 {
+    // The session this request speaks for: the token its header carries.
+    const QString sentToken = LoginManager::instance().getToken();
     requestMap(
         path, args,
-        [path, done = std::move(done)](std::optional<nlohmann::json> payload, std::exception_ptr error) {
+        [path, sentToken, done = std::move(done)](std::optional<nlohmann::json> payload, std::exception_ptr error) {
             if (payload) {
                 done(std::move(payload));
                 return;
@@ -259,7 +261,7 @@ void NetUtils::requestPayload(const QString &path, nlohmann::ordered_json args, 
             }
             // The answer to the sign-out request itself is ignored: no second sign-out.
             if (needLogin && !isSignOutPath(path)) {
-                signOutForNeedLogin([done] { done(std::nullopt); });
+                signOutForNeedLogin(sentToken, [done] { done(std::nullopt); });
                 return;
             }
             done(std::nullopt);
@@ -267,9 +269,15 @@ void NetUtils::requestPayload(const QString &path, nlohmann::ordered_json args, 
         host);
 }
 
-void NetUtils::signOutForNeedLogin(std::function<void()> afterSignOut)
+void NetUtils::signOutForNeedLogin(const QString &sentToken, std::function<void()> afterSignOut)
 {
     NeedLoginSignOut &state = needLoginSignOut();
+    if (!state.running && sentToken != LoginManager::instance().getToken()) {
+        // The session this request spoke for has already ended (an earlier refusal or the user
+        // signed out, or someone signed in since): no second sign-out, no second sign-in screen.
+        afterSignOut();
+        return;
+    }
     state.waiting.append(std::move(afterSignOut));
     if (state.running)
         return; // the running sign-out answers this request too

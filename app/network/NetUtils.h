@@ -40,7 +40,8 @@ public:
 
     // requestMap, with the payload read by `fromJson`; every failure is no result. When the
     // service says that sign-in is needed, the user is signed out first and
-    // SessionNotifier::loginRequired() is emitted (except for the sign-out request itself).
+    // SessionNotifier::loginRequired() is emitted (except for the sign-out request itself, and
+    // only once for several requests of the same session).
     template<typename Model>
     static void request(Model (*fromJson)(const nlohmann::json &), const QString &path,
                         nlohmann::ordered_json args, std::function<void(std::optional<Model>)> done,
@@ -86,5 +87,7 @@ public:
 private:
     static void requestPayload(const QString &path, nlohmann::ordered_json args, const QString &host,
                                std::function<void(std::optional<nlohmann::json>)> done);
-    static void signOutForNeedLogin(std::function<void()> afterSignOut);
+    // Signs out once for any number of refusals of one session: refusals that arrive while the
+    // sign-out runs wait for it, and refusals of a session that has already ended start none.
+    static void signOutForNeedLogin(const QString &sentToken, std::function<void()> afterSignOut);
 };
