@@ -121,7 +121,8 @@ bool Platform::eventFilter(QObject *watched, QEvent *event)
 
 Platform::Brightness Platform::systemBrightness() const
 {
-    if (!qApp)
+    // Only a GUI application has a palette (qApp is non-null in a plain QCoreApplication too).
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return Brightness::light;
     const QColor window = QGuiApplication::palette().color(QPalette::Window);
     return window.lightness() < 128 ? Brightness::dark : Brightness::light;
