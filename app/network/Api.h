@@ -1,8 +1,10 @@
 #pragma once
 
+#include "NetUtils.h"
 #include "models/AddChatModel.h"
 #include "models/AppConfig.h"
 #include "models/BaseModel.h"
+#include "models/ChatRes.h"
 #include "models/CommunityPromptInfoModel.h"
 #include "models/PromptInfoModel.h"
 #include "models/SyncChatListModel.h"
@@ -53,6 +55,19 @@ public:
     static void getCommunityPrompts(std::function<void(std::optional<CommunityPromptInfoModel>)> done);
     static void usedCommunityPrompts(const QString &promptId, std::function<void(std::optional<BaseModel>)> done);
     static void appConfig(std::function<void(std::optional<AppConfig>)> done);
+
+    // The single-reply chat: exactly one of the two callbacks runs, later; the error is the
+    // NetException of the exchange (a reply asking for a new sign-in does not sign out here).
+    static void sendMessage(const nlohmann::ordered_json &body, const QString &uid,
+                            std::function<void(const ChatRes &reply)> onSuccess,
+                            std::function<void(std::exception_ptr error)> onError);
+
+    // The direct chat with the user's own OpenAI key: streams the chat-completions reply through
+    // the app's HTTP client (Windows, or a usable proxy) or through the host's native channel.
+    // Fragments arrive in order, then at most one of done (tokens 0) or error.
+    static void sendMessageOriginStream(const nlohmann::ordered_json &messages, int maxTokens, const QString &apiKey,
+                                        NetUtils::StreamHandlers handlers,
+                                        const std::shared_ptr<CancelToken> &cancelToken);
 
 private:
     // One POST of `args` to `path` whose payload is read with `fromJson`; `host` replaces the

@@ -157,6 +157,23 @@ std::optional<QString> NetUtils::timeoutError(const QNetworkReply *reply)
     return message.toString();
 }
 
+bool NetUtils::hasSuccessStatus(const QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return status >= 200 && status <= 299;
+}
+
+std::optional<QString> NetUtils::transportFailure(const QNetworkReply *reply)
+{
+    if (const auto timeout = timeoutError(reply))
+        return timeout;
+    if (reply->error() != QNetworkReply::NoError)
+        return reply->errorString();
+    if (!hasSuccessStatus(reply))
+        return QStringLiteral("HTTP status %1").arg(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+    return std::nullopt;
+}
+
 nlohmann::json NetUtils::decodeEnvelope(const QByteArray &body)
 {
     nlohmann::json envelope;
@@ -221,13 +238,8 @@ void NetUtils::requestMap(const QString &path, const nlohmann::ordered_json &arg
 
         std::optional<nlohmann::json> payload;
         std::exception_ptr error;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (const auto timeout = timeoutError(reply)) {
-            error = std::make_exception_ptr(transportError(*timeout));
-        } else if (reply->error() != QNetworkReply::NoError) {
-            error = std::make_exception_ptr(transportError(reply->errorString()));
-        } else if (status < 200 || status > 299) {
-            error = std::make_exception_ptr(transportError(QStringLiteral("HTTP status %1").arg(status)));
+        if (const auto failure = transportFailure(reply)) {
+            error = std::make_exception_ptr(transportError(*failure));
         } else {
             try {
                 payload = decodeEnvelope(reply->readAll());

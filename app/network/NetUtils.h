@@ -9,9 +9,11 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 
+class CancelToken;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
@@ -61,6 +63,20 @@ public:
                        });
     }
 
+    // The callbacks of a streamed reply, all later on the UI thread: fragments in arrival order,
+    // then at most one of done (with the tokens the reply used, 0 when unknown) or error.
+    struct StreamHandlers {
+        std::function<void(const QString &fragment)> onFragment;
+        std::function<void(std::exception_ptr error)> onError;
+        std::function<void(qint64 tokens)> onDone;
+    };
+
+    // The streamed chat: POSTs `body` to /stream/chat at the root of the service's host with
+    // `Token` = uid, and reads the reply records as they arrive. Cancelling the token aborts the
+    // exchange; the error handler then receives the cancellation.
+    static void sendMessageStream(const nlohmann::ordered_json &body, const QString &uid, StreamHandlers handlers,
+                                  const std::shared_ptr<CancelToken> &cancelToken);
+
     // The pieces below are shared with the streamed chat request.
 
     // The identifying headers in sending order (Token, version, languageCode, platform,
@@ -79,6 +95,10 @@ public:
     // timeoutError(reply) tells which limit it was.
     static void watchTimeouts(QNetworkReply *reply, Timeouts timeouts);
     static std::optional<QString> timeoutError(const QNetworkReply *reply);
+    // Why a finished reply failed as a transfer (a time-out, a network error, an HTTP status
+    // outside 200 to 299), or none when it succeeded.
+    static std::optional<QString> transportFailure(const QNetworkReply *reply);
+    static bool hasSuccessStatus(const QNetworkReply *reply);
 
     // Decodes a reply envelope. Returns the payload object; throws NetException for the codes
     // other than 200 and ReplyDecodeError for anything malformed.

@@ -1,14 +1,20 @@
 set(network_SOURCES
     Api.cpp Api.h
+    ApiChat.cpp
+    CancelToken.h
+    DirectStreamTransport.cpp DirectStreamTransport.h
     NetException.cpp NetException.h
     NetUtils.cpp NetUtils.h
+    NetUtilsStream.cpp
     RC4Util.cpp RC4Util.h
     Report.cpp Report.h
     SM4.cpp SM4.h
     SessionNotifier.cpp SessionNotifier.h
+    StreamDelivery.h
     models/AddChatModel.cpp models/AddChatModel.h
     models/AppConfig.cpp models/AppConfig.h
     models/BaseModel.cpp models/BaseModel.h
+    models/ChatRes.cpp models/ChatRes.h
     models/ChatInfoModel.cpp models/ChatInfoModel.h
     models/CommunityPromptInfoModel.cpp models/CommunityPromptInfoModel.h
     models/ModelJson.cpp models/ModelJson.h models/ModelReadError.h

@@ -1,4 +1,7 @@
 #include "chat/ChatRecord.h"
+#include "chat/MessageBuilder.h"
+
+#include <QRegularExpression>
 
 #include <QTest>
 
@@ -80,6 +83,45 @@ private slots:
         QCOMPARE(QString::fromStdString(record.messagesJson().dump()),
                  QString(R"([{"role":"system","content":"sys"},{"role":"user","content":"hi"}])"));
         QCOMPARE(record.messages().last().toString(), QString("{user,hi}"));
+    }
+
+    void avatarLetter_data()
+    {
+        QTest::addColumn<QString>("chatName");
+        QTest::addColumn<QString>("letter");
+        QTest::newRow("empty name") << "" << "X";
+        QTest::newRow("plain") << "Travel" << "T";
+        QTest::newRow("precomposed umlaut") << QString::fromUtf8("Ärger") << QString::fromUtf8("Ä");
+        QTest::newRow("letter with combining mark") << QString::fromUtf8("A\u0308rger") << QString::fromUtf8("A\u0308");
+        QTest::newRow("emoji outside the basic plane") << QString::fromUtf8("😀 fun") << QString::fromUtf8("😀");
+        QTest::newRow("Chinese") << QString::fromUtf8("翻译助手") << QString::fromUtf8("翻");
+    }
+
+    void avatarLetter()
+    {
+        QFETCH(QString, chatName);
+        QFETCH(QString, letter);
+        QCOMPARE(MessageBuilder(chatName).agentRole().firstName.value_or(QString()), letter);
+    }
+
+    void recordsCarryAuthorKindIdAndTips()
+    {
+        const MessageBuilder builder("Writer");
+        const ChatMessage question = builder.questionMsg("Hi?");
+        const ChatMessage reply = builder.agentReplyMsg("12 tokens", "Hello");
+        const ChatMessage error = builder.errorReplyMsg("Network error");
+
+        QCOMPARE(question.author.id, QString("111"));
+        QCOMPARE(question.author.role.value_or(QString()), QString("user"));
+        QCOMPARE(reply.author.id, QString("444"));
+        QCOMPARE(reply.tips(), QString("12 tokens"));
+        QVERIFY(!error.metadata.has_value());
+        QCOMPARE(error.type, ChatMessageType::text);
+
+        static const QRegularExpression uuidV4("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+        QVERIFY(uuidV4.match(question.id).hasMatch());
+        QVERIFY(question.id != reply.id);
+        QVERIFY(question.createdAt.value_or(0) > 1700000000000);
     }
 };
 

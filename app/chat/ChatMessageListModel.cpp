@@ -1,0 +1,102 @@
+#include "ChatMessageListModel.h"
+
+#include "MessageBuilder.h"
+
+#include <QJsonDocument>
+
+int ChatMessageListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_messages.size());
+}
+
+QVariant ChatMessageListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const ChatMessage &message = m_messages.at(index.row());
+    switch (role) {
+    case IdRole:
+        return message.id;
+    case Qt::DisplayRole:
+    case TextRole:
+        return message.text;
+    case TipsRole:
+        return message.tips();
+    case IsUserRole:
+        return message.author.id == MessageBuilder::userId;
+    case AuthorIdRole:
+        return message.author.id;
+    case AvatarLetterRole:
+        return message.author.firstName.value_or(QString());
+    case CreatedAtRole:
+        return message.createdAt.value_or(0);
+    case PreviewDataRole:
+        return message.previewData ? QJsonDocument::fromJson(QByteArray::fromStdString(message.previewData->dump()))
+                                         .toVariant()
+                                   : QVariant();
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ChatMessageListModel::roleNames() const
+{
+    return {
+        {IdRole, "messageId"},       {TextRole, "text"},
+        {TipsRole, "tips"},          {IsUserRole, "isUser"},
+        {AuthorIdRole, "authorId"},  {AvatarLetterRole, "avatarLetter"},
+        {CreatedAtRole, "createdAt"}, {PreviewDataRole, "previewData"},
+    };
+}
+
+void ChatMessageListModel::prepend(const ChatMessage &message)
+{
+    beginInsertRows({}, 0, 0);
+    m_messages.prepend(message);
+    endInsertRows();
+}
+
+void ChatMessageListModel::appendOlder(const QList<ChatMessage> &messages)
+{
+    if (messages.isEmpty())
+        return;
+    const int first = static_cast<int>(m_messages.size());
+    beginInsertRows({}, first, first + static_cast<int>(messages.size()) - 1);
+    m_messages.append(messages);
+    endInsertRows();
+}
+
+void ChatMessageListModel::replaceNewest(const ChatMessage &message)
+{
+    replaceAt(0, message);
+}
+
+void ChatMessageListModel::replaceAt(int row, const ChatMessage &message)
+{
+    m_messages[row] = message;
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed);
+}
+
+void ChatMessageListModel::removeNewest()
+{
+    beginRemoveRows({}, 0, 0);
+    m_messages.removeFirst();
+    endRemoveRows();
+}
+
+void ChatMessageListModel::clear()
+{
+    beginResetModel();
+    m_messages.clear();
+    endResetModel();
+}
+
+int ChatMessageListModel::rowOf(const QString &id) const
+{
+    for (int row = 0; row < m_messages.size(); ++row) {
+        if (m_messages.at(row).id == id)
+            return row;
+    }
+    return -1;
+}

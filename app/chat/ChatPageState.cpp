@@ -1,0 +1,549 @@
+#include "ChatPageState.h"
+
+#include "database/DatabaseError.h"
+#include "network/Api.h"
+#include "network/NetException.h"
+#include "network/NetUtils.h"
+#include "network/Report.h"
+#include "shell/NorvoLocalManager.h"
+#include "shell/RouteObserver.h"
+#include "shell/ToastUtil.h"
+#include "shell/XLoading.h"
+#include "shell/XRouter.h"
+#include "startup/KVMemoryCache.h"
+#include "startup/LoginManager.h"
+#include "startup/MyApp.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QPointer>
+
+namespace {
+
+constexpr qint64 refreshInterval = 16; // ms between two refreshes of a growing reply
+constexpr double tokenScale = 4000;
+constexpr int promptRefreshDelay = 200; // ms after returning from the prompt editor
+
+QString catalogueText(const char *key)
+{
+    return NorvoLocalManager::of().text(QString::fromLatin1(key));
+}
+
+std::optional<QString> parameter(const QVariantMap &params, const char *key)
+{
+    const QVariant value = params.value(QString::fromLatin1(key));
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    return value.toString();
+}
+
+} // namespace
+
+ChatPageState::ChatPageState(QObject *parent)
+    : QObject(parent)
+{
+    m_pendingRefresh.setSingleShot(true);
+    m_pendingRefresh.setInterval(refreshInterval);
+    connect(&m_pendingRefresh, &QTimer::timeout, this, &ChatPageState::refreshGrowingReply);
+}
+
+ChatPageState::~ChatPageState()
+{
+    // A reply still arriving is kept as far as it was shown.
+    if (!m_replyText.isEmpty() && !m_messages.isEmpty()) {
+        storeMessage(m_messages.newest(), _buildShortMsg(m_replyText));
+        m_replyText.clear();
+    }
+    if (m_cancelToken)
+        m_cancelToken->cancel();
+    MyApp::routeObserver().unsubscribe(this);
+}
+
+void ChatPageState::setParams(const QVariantMap &params)
+{
+    m_params = params;
+    _init();
+    emit paramsChanged();
+}
+
+void ChatPageState::setRouteKey(int key)
+{
+    m_routeKey = key;
+    MyApp::routeObserver().subscribe(this, key, [this] {
+        if (!m_returningFromPromptEditor)
+            return;
+        m_returningFromPromptEditor = false;
+        getPromptInfo();
+        QTimer::singleShot(promptRefreshDelay, this, &ChatPageState::promptChanged);
+    });
+    emit paramsChanged();
+}
+
+void ChatPageState::_init()
+{
+    const std::optional<QString> uuid = parameter(m_params, "uuid");
+    const std::optional<QString> name = parameter(m_params, "chatName");
+    m_valid = uuid && name;
+    if (!m_valid) {
+        emit closeRequested();
+        return;
+    }
+    _chatUuid = *uuid;
+    _chatName = *name;
+    _maxTokens = parameter(m_params, "maxTokens").value_or(QStringLiteral("1000"));
+    m_promptId = parameter(m_params, "promptId");
+    _messageProvider = std::make_unique<MessageProvider>(_chatUuid);
+    _messageBuilder = std::make_unique<MessageBuilder>(_chatName);
+    _promptProvider = std::make_unique<PromptProvider>();
+}
+
+void ChatPageState::start()
+{
+    if (!m_valid)
+        return;
+    XLoading::show();
+    getPromptInfo();
+    m_context = ChatRecord(m_prompt ? std::optional<QString>(m_prompt->promptContent) : std::nullopt);
+    _loadMessages();
+    XLoading::hide();
+}
+
+void ChatPageState::getPromptInfo()
+{
+    if (!m_promptId) {
+        m_prompt.reset();
+        return;
+    }
+    try {
+        m_prompt = _promptProvider->getPromptById(*m_promptId);
+    } catch (const DatabaseError &) {
+        m_prompt.reset(); // the prompt cannot be read: the chat goes on without it
+    }
+    emit promptChanged();
+}
+
+QString ChatPageState::promptTitle() const
+{
+    return m_prompt ? m_prompt->promptTitle : QString();
+}
+
+void ChatPageState::_loadMessages()
+{
+    std::vector<ChatMessage> page;
+    std::vector<ChatDetailData> rows;
+    try {
+        rows = _messageProvider->latestMessage();
+        page = MessageProvider::messagesOf(rows);
+    } catch (const DatabaseError &) {
+        return; // a page that cannot be read shows nothing
+    }
+    if (rows.empty()) {
+        m_cursor = 1;
+        const bool hasDescription = m_prompt && !m_prompt->promptDesc.isNull();
+        const QString welcome = hasDescription ? m_prompt->promptDesc : catalogueText("welcomeMessage");
+        addMessage(_messageBuilder->agentReplyMsg(QString(), welcome), _buildShortMsg(welcome));
+        return;
+    }
+    m_messages.appendOlder(QList<ChatMessage>(page.begin(), page.end()));
+    m_cursor = rows.back().id;
+}
+
+void ChatPageState::loadMoreMessages()
+{
+    if (!m_valid || m_noMoreHistory)
+        return;
+    std::vector<ChatDetailData> rows;
+    std::vector<ChatMessage> page;
+    try {
+        rows = _messageProvider->loadMoreMessage(m_cursor);
+        page = MessageProvider::messagesOf(rows);
+    } catch (const DatabaseError &) {
+        return;
+    }
+    if (rows.empty()) {
+        m_noMoreHistory = true;
+        emit historyChanged();
+        return;
+    }
+    m_messages.appendOlder(QList<ChatMessage>(page.begin(), page.end()));
+    m_cursor = rows.back().id;
+}
+
+void ChatPageState::addMessage(const ChatMessage &record, const QString &shortMsg, bool skipInsertDb)
+{
+    m_messages.prepend(record);
+    if (!skipInsertDb)
+        storeMessage(record, shortMsg);
+}
+
+void ChatPageState::storeMessage(const ChatMessage &record, const QString &shortMsg)
+{
+    try {
+        _messageProvider->insertMessage(record, shortMsg);
+    } catch (const DatabaseError &) {
+        // A failed store does not stop the exchange; the screen keeps what it shows.
+    }
+}
+
+void ChatPageState::send(const QString &text)
+{
+    if (!m_valid)
+        return;
+    _handleSendPressed(text);
+}
+
+void ChatPageState::_handleSendPressed(const QString &text, bool skipSend)
+{
+    _currentSendMessage = text;
+    const QString uid = LoginManager::instance().getUserId();
+    const QString ownKey = LoginManager::instance().getUsedChatGptKey();
+    setExchangeState(true, m_stopVisible, false);
+    emit jumpToBottom();
+    if (!skipSend) {
+        addMessage(_messageBuilder->questionMsg(text), _buildShortMsg(text));
+        m_context.addUserMessage(text);
+    }
+    if (m_cancelToken)
+        m_cancelToken->cancel(); // the earlier exchange, if any, no longer reaches the screen
+    m_cancelToken = CancelToken::create();
+    const int exchange = ++m_exchange;
+    m_lastRoute = chooseChatRoute(ownKey, KVMemoryCache::instance().get());
+    switch (*m_lastRoute) {
+    case ChatRoute::direct:
+        _sendMessageOriginStream(text, ownKey, exchange);
+        break;
+    case ChatRoute::singleReply:
+        _sendMessage(uid, text, exchange);
+        break;
+    case ChatRoute::streamed:
+        _sendMessageStream(uid, text, exchange);
+        break;
+    }
+}
+
+nlohmann::ordered_json ChatPageState::chatRequestBody(const QString &uid) const
+{
+    nlohmann::ordered_json body;
+    body["selectRole"] = _chatName.toStdString();
+    body["uid"] = uid.toStdString();
+    body["messages"] = m_context.messagesJson();
+    body["maxTokens"] = _maxTokens.toStdString();
+    return body;
+}
+
+void ChatPageState::_sendMessageStream(const QString &uid, const QString &text, int exchange)
+{
+    auto progress = std::make_shared<ReplyProgress>();
+    QPointer<ChatPageState> self(this);
+    NetUtils::StreamHandlers handlers;
+    handlers.onFragment = [self, exchange, progress](const QString &fragment) {
+        if (self && self->isCurrentExchange(exchange))
+            self->handleFragment(*progress, fragment);
+    };
+    handlers.onDone = [self, exchange, progress](qint64 tokens) {
+        if (self && self->isCurrentExchange(exchange))
+            self->finishReply(*progress, tipsLine(tokens));
+    };
+    handlers.onError = [self, exchange, progress, text](const std::exception_ptr &error) {
+        if (self && self->isCurrentExchange(exchange))
+            self->failReply(*progress, text, error);
+    };
+    NetUtils::sendMessageStream(chatRequestBody(uid), uid, std::move(handlers), m_cancelToken);
+}
+
+void ChatPageState::_sendMessageOriginStream(const QString &text, const QString &key, int exchange)
+{
+    auto progress = std::make_shared<ReplyProgress>();
+    QPointer<ChatPageState> self(this);
+    NetUtils::StreamHandlers handlers;
+    handlers.onFragment = [self, exchange, progress](const QString &fragment) {
+        if (self && self->isCurrentExchange(exchange))
+            self->handleFragment(*progress, fragment);
+    };
+    handlers.onDone = [self, exchange, progress](qint64) {
+        if (self && self->isCurrentExchange(exchange))
+            self->finishReply(*progress, QString()); // direct replies carry no tips line
+    };
+    handlers.onError = [self, exchange, progress, text](const std::exception_ptr &error) {
+        if (self && self->isCurrentExchange(exchange))
+            self->failReply(*progress, text, error);
+    };
+    Api::sendMessageOriginStream(m_context.messagesJson(), _maxTokens.toInt(), key, std::move(handlers),
+                                 m_cancelToken);
+}
+
+void ChatPageState::handleFragment(ReplyProgress &progress, const QString &fragment)
+{
+    progress.text += fragment;
+    m_replyText = progress.text;
+    if (progress.firstFragment) {
+        progress.firstFragment = false;
+        setExchangeState(m_sending, true, m_retryVisible);
+        addMessage(_messageBuilder->agentReplyMsg(QString(), m_replyText), QString(), true);
+        m_lastRefresh = QDateTime::currentMSecsSinceEpoch();
+        return;
+    }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - m_lastRefresh > refreshInterval)
+        refreshGrowingReply();
+    else if (!m_pendingRefresh.isActive())
+        m_pendingRefresh.start();
+}
+
+void ChatPageState::refreshGrowingReply()
+{
+    m_pendingRefresh.stop();
+    if (m_replyText.isEmpty() || m_messages.isEmpty())
+        return;
+    m_lastRefresh = QDateTime::currentMSecsSinceEpoch();
+    ChatMessage growing = m_messages.newest();
+    if (growing.text == m_replyText)
+        return;
+    growing.text = m_replyText;
+    m_messages.replaceNewest(growing);
+}
+
+void ChatPageState::finishReply(ReplyProgress &progress, const QString &tips)
+{
+    m_pendingRefresh.stop();
+    setExchangeState(false, false, m_retryVisible);
+    if (progress.text.isEmpty())
+        progress.text = catalogueText("replyEmptyMessages");
+    const ChatMessage reply = _messageBuilder->agentReplyMsg(tips, progress.text);
+    if (progress.firstFragment)
+        m_messages.prepend(reply);
+    else
+        m_messages.replaceNewest(reply);
+    m_context.addAssistantMessage(progress.text);
+    storeMessage(reply, _buildShortMsg(progress.text));
+    m_replyText.clear();
+    ++m_exchange; // the reply is complete: later records of this exchange change nothing
+    emit jumpToBottom();
+}
+
+void ChatPageState::failReply(const ReplyProgress &progress, const QString &question, const std::exception_ptr &error)
+{
+    if (!progress.text.isEmpty()) {
+        refreshGrowingReply();
+        _stop();
+    } else {
+        bool hasMessage = false;
+        const QString message = errorMessage(error, &hasMessage);
+        _sendError(hasMessage ? std::optional<QString>(message) : std::nullopt);
+        setExchangeState(false, false, true);
+        ++m_exchange;
+    }
+    tradeError(question, error);
+}
+
+void ChatPageState::_sendMessage(const QString &uid, const QString &text, int exchange)
+{
+    QPointer<ChatPageState> self(this);
+    Api::sendMessage(
+        chatRequestBody(uid), uid,
+        [self, exchange, text](const ChatRes &reply) {
+            if (self && self->isCurrentExchange(exchange))
+                self->_sendSuccess(reply, text);
+        },
+        [self, exchange, text](const std::exception_ptr &error) {
+            if (!self || !self->isCurrentExchange(exchange))
+                return;
+            bool hasMessage = false;
+            const QString message = errorMessage(error, &hasMessage);
+            self->_sendError(hasMessage ? std::optional<QString>(message) : std::nullopt);
+            self->tradeError(text, error);
+        });
+}
+
+void ChatPageState::_sendSuccess(const ChatRes &reply, const QString &question)
+{
+    Report::trade(question, reply.toString());
+    ++m_exchange;
+    setExchangeState(false, m_stopVisible, m_retryVisible);
+    const QString content = reply.respContent.value_or(QString());
+    if (!content.isEmpty()) {
+        addMessage(_messageBuilder->agentReplyMsg(tipsLine(reply.tokens.value_or(QString()).toLongLong()), content),
+                   _buildShortMsg(content));
+        m_context.addAssistantMessage(content);
+    } else {
+        _sendNullBackMessages(catalogueText("replyEmptyMessages"));
+    }
+    emit jumpToBottom();
+}
+
+void ChatPageState::_sendNullBackMessages(const QString &text)
+{
+    setExchangeState(m_sending, m_stopVisible, true);
+    addMessage(_messageBuilder->nullReplyMsg(text), _buildShortMsg(text));
+}
+
+void ChatPageState::_sendError(const std::optional<QString> &message)
+{
+    ++m_exchange;
+    setExchangeState(false, m_stopVisible, true);
+    const QString text = message.value_or(catalogueText("netError"));
+    addMessage(_messageBuilder->errorReplyMsg(text), _buildShortMsg(text));
+    emit jumpToBottom();
+}
+
+QString ChatPageState::errorMessage(const std::exception_ptr &error, bool *hasMessage)
+{
+    *hasMessage = true;
+    try {
+        std::rethrow_exception(error);
+    } catch (const NetException &netError) {
+        switch (netError.code()) {
+        case NetErrorType::internalError:
+            *hasMessage = netError.message().has_value();
+            return netError.message().value_or(QString());
+        case NetErrorType::needLogin:
+            return catalogueText("netError2");
+        case NetErrorType::unknown:
+            return catalogueText("netError");
+        }
+    } catch (...) {
+    }
+    return catalogueText("netError");
+}
+
+void ChatPageState::tradeError(const QString &question, const std::exception_ptr &error)
+{
+    QString extra;
+    try {
+        std::rethrow_exception(error);
+    } catch (const NetException &netError) {
+        extra = netError.message().value_or(netError.toString());
+    } catch (const std::exception &other) {
+        extra = QString::fromUtf8(other.what());
+    } catch (...) {
+        extra = QStringLiteral("unknown error");
+    }
+    Report::trade(question, QStringLiteral("error1"), extra);
+}
+
+void ChatPageState::stop()
+{
+    refreshGrowingReply();
+    _stop();
+}
+
+void ChatPageState::_stop(bool showRetry)
+{
+    ++m_exchange;
+    m_pendingRefresh.stop();
+    setExchangeState(false, false, showRetry);
+    if (m_cancelToken && !m_cancelToken->isCancelled())
+        m_cancelToken->cancel();
+}
+
+void ChatPageState::retry()
+{
+    if (m_messages.isEmpty() || !_currentSendMessage)
+        return;
+    const QString failedId = m_messages.newest().id;
+    try {
+        _messageProvider->removeLastMessageById(failedId);
+    } catch (const DatabaseError &) {
+        // The record stays stored; the screen still drops it and sends again.
+    }
+    m_messages.removeNewest();
+    m_replyText.clear();
+    _handleSendPressed(*_currentSendMessage, true);
+}
+
+void ChatPageState::clearAllMessage()
+{
+    if (!m_valid)
+        return;
+    _stop(false);
+    try {
+        _messageProvider->clearAllMessage();
+    } catch (const DatabaseError &) {
+        return; // nothing was deleted: the screen keeps what it shows
+    }
+    reset();
+}
+
+void ChatPageState::reset()
+{
+    m_replyText.clear();
+    m_context.clear();
+    m_messages.clear();
+    setExchangeState(false, m_stopVisible, m_retryVisible);
+    m_cursor = 1;
+    m_noMoreHistory = false;
+    emit historyChanged();
+    _loadMessages();
+}
+
+double ChatPageState::sliderPosition() const
+{
+    return _maxTokens.toDouble() / tokenScale;
+}
+
+void ChatPageState::setSliderPosition(double position)
+{
+    if (position >= 0.1) {
+        _maxTokens = QString::number(static_cast<qint64>(position * tokenScale));
+    } else {
+        _maxTokens = QStringLiteral("100");
+        ToastUtil::show(catalogueText("maxTokensTips"));
+    }
+    emit maxTokensChanged();
+}
+
+void ChatPageState::saveMaxTokens()
+{
+    if (!m_valid)
+        return;
+    try {
+        _messageProvider->saveMaxTokens(_maxTokens);
+    } catch (const std::exception &) {
+        // The value applies to this screen; the list keeps its stored one.
+    }
+    emit settingsSaved();
+}
+
+void ChatPageState::openPromptEditor()
+{
+    m_returningFromPromptEditor = true;
+    XRouter::router().push(QStringLiteral("addChangePromptsName"),
+                           {{QStringLiteral("promptsId"), m_promptId.value_or(QString())}});
+}
+
+void ChatPageState::previewDataFetched(const QString &messageId, const QVariantMap &previewData)
+{
+    const int row = m_messages.rowOf(messageId);
+    if (m_sending || row <= 0)
+        return;
+    ChatMessage message = m_messages.messages().at(row);
+    if (message.author.id == MessageBuilder::userId)
+        return;
+    message.previewData = nlohmann::ordered_json::parse(
+        QJsonDocument::fromVariant(previewData).toJson(QJsonDocument::Compact).toStdString());
+    m_messages.replaceAt(row, message);
+}
+
+void ChatPageState::setExchangeState(bool sending, bool stopVisible, bool retryVisible)
+{
+    if (sending == m_sending && stopVisible == m_stopVisible && retryVisible == m_retryVisible)
+        return;
+    m_sending = sending;
+    m_stopVisible = stopVisible;
+    m_retryVisible = retryVisible;
+    emit exchangeStateChanged();
+}
+
+QString ChatPageState::_buildShortMsg(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    QString shortMsg = text.trimmed();
+    shortMsg.remove(QLatin1Char('\n'));
+    return shortMsg.left(100);
+}
+
+QString ChatPageState::tipsLine(qint64 tokens)
+{
+    return QString::number(tokens) + QStringLiteral(" tokens") + catalogueText("needContextTips");
+}

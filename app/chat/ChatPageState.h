@@ -1,0 +1,154 @@
+#pragma once
+
+#include "ChatMessageListModel.h"
+#include "ChatRecord.h"
+#include "ChatRoute.h"
+#include "MessageBuilder.h"
+#include "database/MessageProvider.h"
+#include "database/PromptProvider.h"
+#include "network/CancelToken.h"
+#include "network/models/ChatRes.h"
+
+#include <QObject>
+#include <QTimer>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <exception>
+#include <memory>
+#include <optional>
+
+// The controller of one open chat: loads its stored messages, keeps the context, sends each
+// question by one of the three routes, grows the reply while it arrives, stores what was said,
+// and offers stop, retry and clear.
+class ChatPageState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QVariantMap params READ params WRITE setParams NOTIFY paramsChanged)
+    Q_PROPERTY(int routeKey READ routeKey WRITE setRouteKey NOTIFY paramsChanged)
+    Q_PROPERTY(QString chatName READ chatName NOTIFY paramsChanged)
+    Q_PROPERTY(QString maxTokens READ maxTokens NOTIFY maxTokensChanged)
+    Q_PROPERTY(double sliderPosition READ sliderPosition NOTIFY maxTokensChanged)
+    Q_PROPERTY(QString promptTitle READ promptTitle NOTIFY promptChanged)
+    Q_PROPERTY(bool hasPrompt READ hasPrompt NOTIFY promptChanged)
+    Q_PROPERTY(bool sending READ sending NOTIFY exchangeStateChanged)
+    Q_PROPERTY(bool stopVisible READ stopVisible NOTIFY exchangeStateChanged)
+    Q_PROPERTY(bool retryVisible READ retryVisible NOTIFY exchangeStateChanged)
+    Q_PROPERTY(bool noMoreHistory READ noMoreHistory NOTIFY historyChanged)
+    Q_PROPERTY(QAbstractItemModel *messages READ messages CONSTANT)
+
+public:
+    explicit ChatPageState(QObject *parent = nullptr);
+    ~ChatPageState() override;
+
+    QVariantMap params() const { return m_params; }
+    void setParams(const QVariantMap &params);
+    int routeKey() const { return m_routeKey; }
+    void setRouteKey(int key);
+
+    QString chatName() const { return _chatName; }
+    QString maxTokens() const { return _maxTokens; }
+    double sliderPosition() const;
+    QString promptTitle() const;
+    bool hasPrompt() const { return m_prompt.has_value(); }
+    bool sending() const { return m_sending; }
+    bool stopVisible() const { return m_stopVisible; }
+    bool retryVisible() const { return m_retryVisible; }
+    bool noMoreHistory() const { return m_noMoreHistory; }
+    ChatMessageListModel *messages() { return &m_messages; }
+    const ChatRecord &context() const { return m_context; }
+    // The route the last send took.
+    std::optional<ChatRoute> lastRoute() const { return m_lastRoute; }
+
+    // The screen's first frame: the prompt look-up, then the newest page of messages.
+    Q_INVOKABLE void start();
+    Q_INVOKABLE void loadMoreMessages();
+    Q_INVOKABLE void send(const QString &text);
+    Q_INVOKABLE void stop();
+    Q_INVOKABLE void retry();
+    // The confirmed clear action: stops the exchange, deletes the stored messages, starts afresh.
+    Q_INVOKABLE void clearAllMessage();
+    // The settings popup's slider, 0 to 1 of 4000 tokens.
+    Q_INVOKABLE void setSliderPosition(double position);
+    Q_INVOKABLE void saveMaxTokens();
+    Q_INVOKABLE void openPromptEditor();
+    Q_INVOKABLE void previewDataFetched(const QString &messageId, const QVariantMap &previewData);
+
+    // "" for an empty text; else trimmed, line feeds removed, at most the first 100 characters.
+    static QString _buildShortMsg(const QString &text);
+    // "<tokens> tokens" followed by the catalogue's context tip.
+    static QString tipsLine(qint64 tokens);
+
+signals:
+    void paramsChanged();
+    void maxTokensChanged();
+    void promptChanged();
+    void exchangeStateChanged();
+    void historyChanged();
+    // The parameters lack the chat id or name: the screen closes itself.
+    void closeRequested();
+    // Scroll the conversation to the newest message.
+    void jumpToBottom();
+    void settingsSaved();
+
+private:
+    struct ReplyProgress {
+        QString text;
+        bool firstFragment = true;
+    };
+
+    void _init();
+    void getPromptInfo();
+    void _loadMessages();
+    void addMessage(const ChatMessage &record, const QString &shortMsg, bool skipInsertDb = false);
+    void _handleSendPressed(const QString &text, bool skipSend = false);
+    void _sendMessageStream(const QString &uid, const QString &text, int exchange);
+    void _sendMessage(const QString &uid, const QString &text, int exchange);
+    void _sendMessageOriginStream(const QString &text, const QString &key, int exchange);
+    void _sendSuccess(const ChatRes &reply, const QString &question);
+    void _sendError(const std::optional<QString> &message);
+    void _sendNullBackMessages(const QString &text);
+    void _stop(bool showRetry = true);
+    void reset();
+    void tradeError(const QString &question, const std::exception_ptr &error);
+
+    // Handling shared by the two streamed routes.
+    void handleFragment(ReplyProgress &progress, const QString &fragment);
+    void finishReply(ReplyProgress &progress, const QString &tips);
+    void failReply(const ReplyProgress &progress, const QString &question, const std::exception_ptr &error);
+    void refreshGrowingReply();
+
+    nlohmann::ordered_json chatRequestBody(const QString &uid) const;
+    bool isCurrentExchange(int exchange) const { return exchange == m_exchange; }
+    void setExchangeState(bool sending, bool stopVisible, bool retryVisible);
+    void storeMessage(const ChatMessage &record, const QString &shortMsg);
+    static QString errorMessage(const std::exception_ptr &error, bool *hasMessage);
+
+    QVariantMap m_params;
+    int m_routeKey = -1;
+    bool m_valid = false;
+    QString _chatUuid;
+    QString _chatName;
+    QString _maxTokens = QStringLiteral("1000");
+    std::optional<QString> m_promptId;
+    std::optional<PromptInfo> m_prompt;
+    ChatRecord m_context;
+    std::unique_ptr<MessageProvider> _messageProvider;
+    std::unique_ptr<MessageBuilder> _messageBuilder;
+    std::unique_ptr<PromptProvider> _promptProvider;
+    ChatMessageListModel m_messages;
+    qint64 m_cursor = 1;
+    bool m_noMoreHistory = false;
+    bool m_sending = false;
+    bool m_stopVisible = false;
+    bool m_retryVisible = false;
+    QString m_replyText; // the reply in progress, as far as it has arrived
+    std::shared_ptr<CancelToken> m_cancelToken;
+    qint64 m_lastRefresh = 0;
+    QTimer m_pendingRefresh; // shows fragments that arrived inside the 16 ms window
+    bool m_returningFromPromptEditor = false;
+    std::optional<QString> _currentSendMessage;
+    std::optional<ChatRoute> m_lastRoute;
+    // Each send, stop and clear starts a new exchange number; callbacks of older exchanges are
+    // ignored, so a stopped or cleared exchange cannot bring anything back on screen.
+    int m_exchange = 0;
+};

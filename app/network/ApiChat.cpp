@@ -1,0 +1,171 @@
+#include "Api.h"
+#include "CancelToken.h"
+#include "DirectStreamTransport.h"
+#include "StreamDelivery.h"
+#include "models/ModelReadError.h"
+#include "channel/NativeChannel.h"
+#include "chat/OpenAiStreamParser.h"
+#include "startup/AppSettings.h"
+#include "startup/Platform.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+constexpr std::chrono::milliseconds directTimeout{60000};
+
+// The exchange of one direct reply: its parser and where its events go.
+struct DirectExchange {
+    StreamDelivery delivery;
+    OpenAiStreamParser parser;
+};
+
+QString completionsUrl()
+{
+    return NetUtils::joinUrl(AppSettings::openAiBaseUrl(), QStringLiteral("/v1/chat/completions"));
+}
+
+bool isProxyFailure(QNetworkReply::NetworkError error)
+{
+    return error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::UnknownProxyError;
+}
+
+// The HTTP client path. With a proxy, a proxy that cannot be reached is followed by the same
+// request without one ("PROXY host:port;DIRECT;").
+void postThroughHttpClient(const QByteArray &body, const QString &apiKey, const std::optional<QString> &proxyText,
+                           std::shared_ptr<DirectExchange> exchange, std::shared_ptr<CancelToken> cancelToken)
+{
+    auto *client = new QNetworkAccessManager;
+    client->setCookieJar(nullptr);
+    const bool throughProxy = proxyText && !proxyText->isEmpty();
+    if (throughProxy) {
+        const QUrl proxy = QUrl::fromUserInput(*proxyText);
+        client->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, proxy.host(), static_cast<quint16>(proxy.port())));
+    } else {
+        client->setProxy(QNetworkProxy::NoProxy);
+    }
+    QNetworkRequest request = NetUtils::buildRequest(
+        completionsUrl(), {{"Authorization", "Bearer " + apiKey.toUtf8()}, {"Content-Type", "application/json"}},
+        body.size());
+    QNetworkReply *reply = client->post(request, body);
+    NetUtils::watchTimeouts(reply, {directTimeout, directTimeout});
+
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, exchange] {
+        if (!NetUtils::hasSuccessStatus(reply))
+            return; // the error body is reported when the reply finishes
+        exchange->delivery.deliver(exchange->parser.feed(reply->readAll()));
+        if (exchange->delivery.isOver())
+            reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, client,
+                     [client, reply, body, apiKey, throughProxy, exchange, cancelToken] {
+                         reply->deleteLater();
+                         client->deleteLater();
+                         if (throughProxy && isProxyFailure(reply->error()) && !cancelToken->isCancelled()) {
+                             postThroughHttpClient(body, apiKey, std::nullopt, exchange, cancelToken);
+                             return;
+                         }
+                         if (const auto failure = NetUtils::transportFailure(reply))
+                             exchange->delivery.fail(*failure);
+                         else
+                             exchange->delivery.deliver(exchange->parser.feed(reply->readAll())
+                                                        + exchange->parser.finish());
+                     });
+    QObject::connect(cancelToken.get(), &CancelToken::cancelled, reply, &QNetworkReply::abort);
+}
+
+// The native channel path: the host performs the request and sends the body as events.
+// Subscribing comes first so that no piece is missed.
+void postThroughNativeChannel(const QByteArray &body, const QString &apiKey, std::shared_ptr<DirectExchange> exchange,
+                              std::shared_ptr<CancelToken> cancelToken)
+{
+    EventStream *events = NativeChannel::enableEventReceiver();
+    auto *stall = new QTimer(events);
+    stall->setSingleShot(true);
+    const auto finish = [events] {
+        events->cancel();
+        events->deleteLater();
+    };
+    QObject::connect(events, &EventStream::dataReceived, events, [exchange, stall, finish](const QVariant &piece) {
+        stall->stop();
+        const QByteArray bytes = piece.typeId() == QMetaType::QByteArray ? piece.toByteArray() : piece.toString().toUtf8();
+        exchange->delivery.deliver(exchange->parser.feed(bytes));
+        if (exchange->delivery.isOver())
+            finish();
+    });
+    QObject::connect(events, &EventStream::errorReceived, events,
+                     [exchange, finish](const QString &code, const QString &message) {
+                         exchange->delivery.fail(code + QLatin1Char(' ') + message);
+                         finish();
+                     });
+    // The host sends no end event, so a host that never answers would keep the chat sending.
+    QObject::connect(stall, &QTimer::timeout, events, [exchange, finish] {
+        exchange->delivery.fail(QStringLiteral("No reply within %1 s").arg(directTimeout.count() / 1000));
+        NativeChannel::cancelStreamRequest();
+        finish();
+    });
+    QObject::connect(cancelToken.get(), &CancelToken::cancelled, events, [exchange, finish] {
+        NativeChannel::cancelStreamRequest();
+        exchange->delivery.fail(QStringLiteral("The request was cancelled"));
+        finish();
+    });
+    stall->start(directTimeout);
+    NativeChannel::sendStreamRequest(QString::fromUtf8(body), apiKey);
+}
+
+} // namespace
+
+void Api::sendMessage(const nlohmann::ordered_json &body, const QString &uid,
+                      std::function<void(const ChatRes &reply)> onSuccess,
+                      std::function<void(std::exception_ptr error)> onError)
+{
+    NetUtils::requestMap(
+        QStringLiteral("chat"), body,
+        [onSuccess = std::move(onSuccess), onError = std::move(onError)](std::optional<nlohmann::json> payload,
+                                                                          std::exception_ptr error) {
+            if (error) {
+                onError(error);
+                return;
+            }
+            try {
+                onSuccess(ChatRes::fromJson(*payload));
+            } catch (const ModelReadError &) {
+                onError(std::current_exception());
+            }
+        },
+        QString(), uid);
+}
+
+void Api::sendMessageOriginStream(const nlohmann::ordered_json &messages, int maxTokens, const QString &apiKey,
+                                  NetUtils::StreamHandlers handlers, const std::shared_ptr<CancelToken> &cancelToken)
+{
+    nlohmann::ordered_json body;
+    body["model"] = "gpt-3.5-turbo";
+    body["messages"] = messages;
+    body["max_tokens"] = maxTokens;
+    body["stream"] = true;
+    const QByteArray bytes = QByteArray::fromStdString(body.dump());
+    auto exchange = std::make_shared<DirectExchange>(DirectExchange{StreamDelivery(std::move(handlers)), {}});
+    const std::shared_ptr<CancelToken> token = cancelToken ? cancelToken : CancelToken::create();
+
+    auto *context = new QObject; // lives until the proxy text is known
+    DirectStreamTransport::findProxyText(
+        context,
+        [context, bytes, apiKey, exchange, token](const std::optional<QString> &proxyText) {
+            context->deleteLater();
+            if (token->isCancelled())
+                return exchange->delivery.fail(QStringLiteral("The request was cancelled"));
+            if (DirectStreamTransport::useHttpClient(Platform::instance().operatingSystem(), proxyText))
+                postThroughHttpClient(bytes, apiKey, proxyText, exchange, token);
+            else
+                postThroughNativeChannel(bytes, apiKey, exchange, token);
+        },
+        [context, exchange] {
+            context->deleteLater();
+            exchange->delivery.fail(QStringLiteral("The system proxy could not be read"));
+        });
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "NetUtils.h"
+#include "chat/ServiceStreamDecoder.h"
+
+// Hands the events of one streamed exchange to its handlers; after an error nothing more reaches
+// them.
+class StreamDelivery {
+public:
+    explicit StreamDelivery(NetUtils::StreamHandlers handlers)
+        : m_handlers(std::move(handlers))
+    {
+    }
+
+    bool isOver() const { return m_over; }
+
+    void deliver(const QList<StreamEvent> &events)
+    {
+        for (const StreamEvent &event : events) {
+            if (m_over)
+                return;
+            if (event.kind == StreamEvent::Kind::fragment) {
+                m_handlers.onFragment(event.fragment);
+            } else if (event.kind == StreamEvent::Kind::done) {
+                m_handlers.onDone(event.tokens);
+            } else {
+                fail(event.error);
+            }
+        }
+    }
+
+    void fail(const std::exception_ptr &error)
+    {
+        if (m_over)
+            return;
+        m_over = true;
+        m_handlers.onError(error);
+    }
+
+    void fail(const QString &transportError)
+    {
+        fail(std::make_exception_ptr(NetException(transportError, NetErrorType::unknown)));
+    }
+
+private:
+    NetUtils::StreamHandlers m_handlers;
+    bool m_over = false;
+};
