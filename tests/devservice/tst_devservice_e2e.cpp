@@ -3,6 +3,10 @@
 
 #include "DevServiceProcess.h"
 
+#include "chat/ChatPageState.h"
+#include "shell/NorvoLocalDelegate.h"
+#include "startup/KVMemoryCache.h"
+
 #include "network/Api.h"
 #include "network/NetException.h"
 #include "network/NetUtils.h"
@@ -86,6 +90,43 @@ private slots:
         auto again = await<SyncChatListModel>([&](auto done) { Api::syncChatList(synced->timestamp, done); });
         QVERIFY(again);
         QVERIFY(again->chatList.isEmpty());
+    }
+
+    // The chat controller against the real protocol: the reply is cut into HTTP chunks of odd
+    // sizes (inside records and inside multi-byte characters), and must arrive whole.
+    void chatReplies_data()
+    {
+        QTest::addColumn<QByteArray>("controls");
+        QTest::addColumn<ChatRoute>("route");
+        QTest::newRow("streamed, service chunks") << QByteArray(R"({"useStream":"0"})") << ChatRoute::streamed;
+        QTest::newRow("streamed, cut every 7 bytes") << QByteArray(R"({"useStream":"0","chunks":[7]})") << ChatRoute::streamed;
+        QTest::newRow("streamed, cut at odd places") << QByteArray(R"({"useStream":"0","chunks":[1,2,3,50,5,400]})")
+                                                     << ChatRoute::streamed;
+        QTest::newRow("single reply") << QByteArray(R"({"useStream":"1"})") << ChatRoute::singleReply;
+    }
+
+    void chatReplies()
+    {
+        QFETCH(QByteArray, controls);
+        QFETCH(ChatRoute, route);
+        QVERIFY(NorvoLocalDelegate::delegate().load("zh"));
+        QVERIFY(service.control(controls));
+        auto config = await<AppConfig>([](auto done) { Api::appConfig(done); });
+        QVERIFY(config);
+        KVMemoryCache::instance().put(*config);
+
+        ChatPageState chat;
+        chat.setParams({{"uuid", QStringLiteral("e2e-chat-%1").arg(QTest::currentDataTag())}, {"chatName", "旅行计划"}});
+        chat.start();
+        chat.send("请介绍一下京都的红叶季节");
+        QTRY_VERIFY_WITH_TIMEOUT(!chat.sending(), 20000);
+        QCOMPARE(chat.lastRoute(), route);
+        QVERIFY(!chat.retryVisible());
+        const ChatMessage &reply = chat.messages()->newest();
+        QVERIFY2(reply.text.contains("请介绍一下京都的红叶季节"), qPrintable(reply.text));
+        QVERIFY(reply.text.contains("```"));
+        QVERIFY(reply.text.contains("|"));
+        QVERIFY2(QRegularExpression("^[1-9][0-9]* tokens").match(reply.tips()).hasMatch(), qPrintable(reply.tips()));
     }
 
     void promptsAndConfiguration()
