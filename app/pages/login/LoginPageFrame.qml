@@ -1,0 +1,73 @@
+import QtQuick
+import QtQuick.Controls
+import Norvo
+
+// The surface of a sign-in screen. On the desktop layout the screen itself is transparent and,
+// 200 ms after it opens, shows its content in a dialog 52 % of the window wide that a tap outside
+// does not close; closing the dialog closes the screen. Elsewhere the content fills the screen.
+Item {
+    id: frame
+    required property var pageState
+    // The dialog's barrier (the sign-in screen dims the window, later screens stack over it).
+    property color barrierColor: "transparent"
+    property Component content
+    readonly property bool desktop: pageState.desktopStyle
+    readonly property Item contentItem: desktop ? dialogLoader.item : pageLoader.item
+
+    // The back control: closes the dialog (and with it the screen), or the screen.
+    function dismiss() {
+        if (desktop)
+            dialog.close()
+        else
+            pageState.close()
+    }
+
+    anchors.fill: parent
+
+    Rectangle {
+        anchors.fill: parent
+        visible: !frame.desktop
+        color: ThemeHost.colors.backgroundColor
+    }
+    Loader {
+        id: pageLoader
+        anchors.fill: parent
+        active: !frame.desktop
+        sourceComponent: frame.content
+    }
+
+    Timer {
+        interval: 200
+        running: frame.desktop
+        onTriggered: dialog.open()
+    }
+    Popup {
+        id: dialog
+        objectName: "loginDialog"
+        parent: Overlay.overlay
+        modal: true
+        dim: true
+        focus: true
+        padding: 0
+        closePolicy: Popup.NoAutoClose
+        width: parent ? Math.round(parent.width * 0.52) : 0
+        height: Math.round(width * 0.95)
+        x: parent ? Math.round((parent.width - width) / 2) : 0
+        y: parent ? Math.round((parent.height - height) / 2) : 0
+        background: Rectangle {
+            radius: 10
+            color: ThemeHost.colors.backgroundColor
+        }
+        Overlay.modal: Rectangle { color: frame.barrierColor }
+        contentItem: Item {
+            clip: true
+            Loader {
+                id: dialogLoader
+                anchors.fill: parent
+                active: frame.desktop
+                sourceComponent: frame.content
+            }
+        }
+        onClosed: frame.pageState.close()
+    }
+}
