@@ -50,9 +50,9 @@ ChatPageState::ChatPageState(QObject *parent)
 ChatPageState::~ChatPageState()
 {
     // A reply still arriving is kept as far as it was shown.
-    if (!m_replyText.isEmpty() && !m_messages.isEmpty()) {
-        storeMessage(m_messages.newest(), _buildShortMsg(m_replyText));
-        m_replyText.clear();
+    if (isReplyArriving() && !m_messages.isEmpty()) {
+        storeMessage(m_messages.newest(), _buildShortMsg(m_reply->text));
+        m_reply.reset();
     }
     if (m_cancelToken)
         m_cancelToken->cancel();
@@ -238,7 +238,7 @@ void ChatPageState::_sendMessageStream(const QString &uid, const QString &text, 
     NetUtils::StreamHandlers handlers;
     handlers.onFragment = [self, exchange, progress](const QString &fragment) {
         if (self && self->isCurrentExchange(exchange))
-            self->handleFragment(*progress, fragment);
+            self->handleFragment(progress, fragment);
     };
     handlers.onDone = [self, exchange, progress](qint64 tokens) {
         if (self && self->isCurrentExchange(exchange))
@@ -258,7 +258,7 @@ void ChatPageState::_sendMessageOriginStream(const QString &text, const QString 
     NetUtils::StreamHandlers handlers;
     handlers.onFragment = [self, exchange, progress](const QString &fragment) {
         if (self && self->isCurrentExchange(exchange))
-            self->handleFragment(*progress, fragment);
+            self->handleFragment(progress, fragment);
     };
     handlers.onDone = [self, exchange, progress](qint64) {
         if (self && self->isCurrentExchange(exchange))
@@ -272,14 +272,16 @@ void ChatPageState::_sendMessageOriginStream(const QString &text, const QString 
                                  m_cancelToken);
 }
 
-void ChatPageState::handleFragment(ReplyProgress &progress, const QString &fragment)
+void ChatPageState::handleFragment(const std::shared_ptr<ReplyProgress> &progress, const QString &fragment)
 {
-    progress.text += fragment;
-    m_replyText = progress.text;
-    if (progress.firstFragment) {
-        progress.firstFragment = false;
+    // Only this exchange's buffer grows; the screen's copy is taken at the throttled refreshes, so
+    // an append never copies the whole reply.
+    progress->text += fragment;
+    m_reply = progress;
+    if (progress->firstFragment) {
+        progress->firstFragment = false;
         setExchangeState(m_sending, true, m_retryVisible);
-        addMessage(_messageBuilder->agentReplyMsg(QString(), m_replyText), QString(), true);
+        addMessage(_messageBuilder->agentReplyMsg(QString(), progress->text), QString(), true);
         m_lastRefresh = QDateTime::currentMSecsSinceEpoch();
         return;
     }
@@ -293,13 +295,13 @@ void ChatPageState::handleFragment(ReplyProgress &progress, const QString &fragm
 void ChatPageState::refreshGrowingReply()
 {
     m_pendingRefresh.stop();
-    if (m_replyText.isEmpty() || m_messages.isEmpty())
+    if (!isReplyArriving() || m_messages.isEmpty())
         return;
     m_lastRefresh = QDateTime::currentMSecsSinceEpoch();
     ChatMessage growing = m_messages.newest();
-    if (growing.text == m_replyText)
-        return;
-    growing.text = m_replyText;
+    if (growing.text.size() == m_reply->text.size())
+        return; // nothing new since the last refresh
+    growing.text = m_reply->text;
     m_messages.replaceNewest(growing);
 }
 
@@ -316,7 +318,7 @@ void ChatPageState::finishReply(ReplyProgress &progress, const QString &tips)
         m_messages.replaceNewest(reply);
     m_context.addAssistantMessage(progress.text);
     storeMessage(reply, _buildShortMsg(progress.text));
-    m_replyText.clear();
+    m_reply.reset();
     ++m_exchange; // the reply is complete: later records of this exchange change nothing
     emit jumpToBottom();
 }
@@ -447,7 +449,7 @@ void ChatPageState::retry()
         // The record stays stored; the screen still drops it and sends again.
     }
     m_messages.removeNewest();
-    m_replyText.clear();
+    m_reply.reset();
     _handleSendPressed(*_currentSendMessage, true);
 }
 
@@ -466,7 +468,7 @@ void ChatPageState::clearAllMessage()
 
 void ChatPageState::reset()
 {
-    m_replyText.clear();
+    m_reply.reset();
     m_context.clear();
     m_messages.clear();
     setExchangeState(false, m_stopVisible, m_retryVisible);

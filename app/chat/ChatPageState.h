@@ -90,11 +90,17 @@ signals:
     void jumpToBottom();
     void settingsSaved();
 
-private:
+protected:
+    // The reply in progress of one exchange. Protected so that a benchmark can feed a reply
+    // straight into the controller, without a network in between.
     struct ReplyProgress {
         QString text;
         bool firstFragment = true;
     };
+    void handleFragment(const std::shared_ptr<ReplyProgress> &progress, const QString &fragment);
+    void finishReply(ReplyProgress &progress, const QString &tips);
+
+private:
 
     void _init();
     void getPromptInfo();
@@ -111,14 +117,13 @@ private:
     void reset();
     void tradeError(const QString &question, const std::exception_ptr &error);
 
-    // Handling shared by the two streamed routes.
-    void handleFragment(ReplyProgress &progress, const QString &fragment);
-    void finishReply(ReplyProgress &progress, const QString &tips);
+    // Handling shared by the two streamed routes (with handleFragment and finishReply).
     void failReply(const ReplyProgress &progress, const QString &question, const std::exception_ptr &error);
     void refreshGrowingReply();
 
     nlohmann::ordered_json chatRequestBody(const QString &uid) const;
     bool isCurrentExchange(int exchange) const { return exchange == m_exchange; }
+    bool isReplyArriving() const { return m_reply && !m_reply->text.isEmpty(); }
     void setExchangeState(bool sending, bool stopVisible, bool retryVisible);
     void storeMessage(const ChatMessage &record, const QString &shortMsg);
     static QString errorMessage(const std::exception_ptr &error, bool *hasMessage);
@@ -141,7 +146,7 @@ private:
     bool m_sending = false;
     bool m_stopVisible = false;
     bool m_retryVisible = false;
-    QString m_replyText; // the reply in progress, as far as it has arrived
+    std::shared_ptr<ReplyProgress> m_reply; // the reply in progress, as far as it has arrived
     std::shared_ptr<CancelToken> m_cancelToken;
     qint64 m_lastRefresh = 0;
     QTimer m_pendingRefresh; // shows fragments that arrived inside the 16 ms window

@@ -31,6 +31,9 @@ QList<StreamEvent> OpenAiStreamParser::feed(QByteArrayView bytes)
         lineStart = newline + 1;
     }
     m_pending.remove(0, lineStart);
+    // Our hosts send their failure marker as a piece of its own, without a line end.
+    if (!m_ended && m_pending.contains(errorMarker))
+        handleLine(std::exchange(m_pending, QString()), events);
     return events;
 }
 

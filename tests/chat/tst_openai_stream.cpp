@@ -88,6 +88,13 @@ private slots:
             QCOMPARE(parse({body.left(cut), body.mid(cut)}), expected);
     }
 
+    // The host's failure marker arrives as a piece of its own, with no line end and no more data.
+    void errorMarkerWithoutLineEndFailsAtOnce()
+    {
+        OpenAiStreamParser parser;
+        QCOMPARE(describe(parser.feed("norvo_error:401 Incorrect API key")), QStringList{"error:401 Incorrect API key"});
+    }
+
     void invalidUtf8IsAnError()
     {
         QCOMPARE(parse({record("ok"), QByteArray("data: \xff\n")}), (QStringList{"f:ok", "error:decode"}));

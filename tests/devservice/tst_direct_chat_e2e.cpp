@@ -1,0 +1,117 @@
+// The direct chat with an own key, end to end: the chat controller, the app's two transports (the
+// host's native channel with libcurl, and the app's own HTTP client) and the development service's
+// OpenAI path.
+
+#include "DevServiceProcess.h"
+#include "RequestChannelHost.h"
+
+#include "channel/ChannelMessenger.h"
+#include "chat/ChatPageState.h"
+#include "network/DirectStreamTransport.h"
+#include "shell/NorvoLocalDelegate.h"
+#include "shell/NorvoLocalManager.h"
+#include "startup/AppSettings.h"
+#include "startup/CacheManager.h"
+#include "startup/LoginManager.h"
+#include "startup/Platform.h"
+
+#include <QtTest>
+
+namespace {
+const QString ownKey = QStringLiteral("sk-e2e-own-key-0123456789");
+}
+
+class TestDirectChat : public QObject {
+    Q_OBJECT
+
+private:
+    DevServiceProcess service{{QStringLiteral("--pace-ms"), QStringLiteral("0"), QStringLiteral("--openai-key"), ownKey}};
+    std::unique_ptr<RequestChannelHost> host;
+    QTemporaryDir home;
+
+    void useOwnKey(const QString &key)
+    {
+        UserInfoModel info;
+        info.tokenUseType = QStringLiteral("2");
+        info.userBindAppKey = key;
+        LoginManager::instance().saveUser(info);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(service.start(), qPrintable(service.errorText()));
+        qputenv("NORVO_SERVICE_URL", service.serviceUrl().toUtf8());
+        qputenv("NORVO_OPENAI_URL", service.rootUrl().toUtf8());
+        CacheManager::instance().initCache(home.filePath("preferences.ini"));
+        QVERIFY(NorvoLocalDelegate::delegate().load("en"));
+        LoginManager::instance().saveUserId("direct-user");
+        host = std::make_unique<RequestChannelHost>(ChannelMessenger::instance(), AppSettings::openAiBaseUrl(),
+                                                    [] { return std::string(); });
+    }
+
+    void cleanup() { Platform::instance().resetOverrides(); }
+
+    void transportChoice_data()
+    {
+        QTest::addColumn<QString>("os");
+        QTest::addColumn<std::optional<QString>>("proxy");
+        QTest::addColumn<bool>("httpClient");
+        QTest::newRow("Windows without a proxy") << "windows" << std::optional<QString>("") << true;
+        QTest::newRow("Android without a proxy (null:null)") << "android" << std::optional<QString>("null:null") << false;
+        QTest::newRow("Android, 11-character proxy") << "android" << std::optional<QString>("10.0.0.1:80") << false;
+        QTest::newRow("Android, 13-character proxy") << "android" << std::optional<QString>("10.0.0.1:8080") << true;
+        QTest::newRow("Linux has no proxy text") << "linux" << std::optional<QString>() << false;
+    }
+
+    void transportChoice()
+    {
+        QFETCH(QString, os);
+        QFETCH(std::optional<QString>, proxy);
+        QFETCH(bool, httpClient);
+        QCOMPARE(DirectStreamTransport::useHttpClient(os, proxy), httpClient);
+        QCOMPARE(DirectStreamTransport::proxyRule("10.0.0.1:8080"), QString("PROXY 10.0.0.1:8080;DIRECT;"));
+    }
+
+    void ownKeyChatsStraightWithTheModel_data()
+    {
+        QTest::addColumn<QString>("os");
+        QTest::newRow("native channel (Linux)") << "linux";
+        QTest::newRow("app HTTP client (Windows)") << "windows";
+    }
+
+    void ownKeyChatsStraightWithTheModel()
+    {
+        QFETCH(QString, os);
+        Platform::instance().overrideOperatingSystem(os);
+        useOwnKey(ownKey);
+        ChatPageState chat;
+        chat.setParams({{"uuid", "direct-" + os}, {"chatName", "Kyoto"}});
+        chat.start();
+        chat.send("Autumn leaves in Kyoto");
+        QTRY_VERIFY_WITH_TIMEOUT(!chat.sending(), 20000);
+        QCOMPARE(chat.lastRoute(), ChatRoute::direct);
+        QVERIFY(!chat.retryVisible());
+        const ChatMessage &reply = chat.messages()->newest();
+        QVERIFY2(reply.text.contains("Autumn leaves in Kyoto"), qPrintable(reply.text));
+        QCOMPARE(reply.tips(), QString()); // direct replies carry no tips line
+        QCOMPARE(chat.context().messages().last().role, QString("assistant"));
+    }
+
+    void invalidKeyEndsWithAnErrorAndRetry()
+    {
+        useOwnKey("sk-revoked");
+        ChatPageState chat;
+        chat.setParams({{"uuid", "direct-invalid"}, {"chatName", "Kyoto"}});
+        chat.start();
+        chat.send("Hello?");
+        QTRY_VERIFY_WITH_TIMEOUT(chat.retryVisible(), 20000);
+        QVERIFY(!chat.sending());
+        QCOMPARE(chat.messages()->newest().text, NorvoLocalManager::of().text("netError"));
+    }
+};
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+QTEST_MAIN(TestDirectChat)
+#include "tst_direct_chat_e2e.moc"
