@@ -56,7 +56,9 @@ Item {
         y: parent ? Math.round((parent.height - height) / 2) : 0
         background: Rectangle {
             radius: 10
-            color: ThemeHost.colors.backgroundColor
+            color: ThemeHost.colors.sheetColor
+            border.width: 1
+            border.color: ThemeHost.colors.dividerColor
         }
         Overlay.modal: Rectangle { color: frame.barrierColor }
         contentItem: Item {
