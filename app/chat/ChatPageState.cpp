@@ -233,43 +233,35 @@ nlohmann::ordered_json ChatPageState::chatRequestBody(const QString &uid) const
 
 void ChatPageState::_sendMessageStream(const QString &uid, const QString &text, int exchange)
 {
-    auto progress = std::make_shared<ReplyProgress>();
-    QPointer<ChatPageState> self(this);
-    NetUtils::StreamHandlers handlers;
-    handlers.onFragment = [self, exchange, progress](const QString &fragment) {
-        if (self && self->isCurrentExchange(exchange))
-            self->handleFragment(progress, fragment);
-    };
-    handlers.onDone = [self, exchange, progress](qint64 tokens) {
-        if (self && self->isCurrentExchange(exchange))
-            self->finishReply(*progress, tipsLine(tokens));
-    };
-    handlers.onError = [self, exchange, progress, text](const std::exception_ptr &error) {
-        if (self && self->isCurrentExchange(exchange))
-            self->failReply(*progress, text, error);
-    };
-    NetUtils::sendMessageStream(chatRequestBody(uid), uid, std::move(handlers), m_cancelToken);
+    NetUtils::sendMessageStream(chatRequestBody(uid), uid, streamHandlers(text, exchange, true), m_cancelToken);
 }
 
 void ChatPageState::_sendMessageOriginStream(const QString &text, const QString &key, int exchange)
 {
+    // Direct replies carry no tips line.
+    Api::sendMessageOriginStream(m_context.messagesJson(), _maxTokens.toInt(), key,
+                                 streamHandlers(text, exchange, false), m_cancelToken);
+}
+
+NetUtils::StreamHandlers ChatPageState::streamHandlers(const QString &question, int exchange, bool withTips)
+{
     auto progress = std::make_shared<ReplyProgress>();
     QPointer<ChatPageState> self(this);
+    const auto isCurrent = [self, exchange] { return self && self->isCurrentExchange(exchange); };
     NetUtils::StreamHandlers handlers;
-    handlers.onFragment = [self, exchange, progress](const QString &fragment) {
-        if (self && self->isCurrentExchange(exchange))
+    handlers.onFragment = [self, isCurrent, progress](const QString &fragment) {
+        if (isCurrent())
             self->handleFragment(progress, fragment);
     };
-    handlers.onDone = [self, exchange, progress](qint64) {
-        if (self && self->isCurrentExchange(exchange))
-            self->finishReply(*progress, QString()); // direct replies carry no tips line
+    handlers.onDone = [self, isCurrent, progress, withTips](qint64 tokens) {
+        if (isCurrent())
+            self->finishReply(*progress, withTips ? tipsLine(tokens) : QString());
     };
-    handlers.onError = [self, exchange, progress, text](const std::exception_ptr &error) {
-        if (self && self->isCurrentExchange(exchange))
-            self->failReply(*progress, text, error);
+    handlers.onError = [self, isCurrent, progress, question](const std::exception_ptr &error) {
+        if (isCurrent())
+            self->failReply(*progress, question, error);
     };
-    Api::sendMessageOriginStream(m_context.messagesJson(), _maxTokens.toInt(), key, std::move(handlers),
-                                 m_cancelToken);
+    return handlers;
 }
 
 void ChatPageState::handleFragment(const std::shared_ptr<ReplyProgress> &progress, const QString &fragment)

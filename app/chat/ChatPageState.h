@@ -7,6 +7,7 @@
 #include "database/MessageProvider.h"
 #include "database/PromptProvider.h"
 #include "network/CancelToken.h"
+#include "network/NetUtils.h"
 #include "network/models/ChatRes.h"
 
 #include <QObject>
@@ -117,6 +118,9 @@ private:
     void reset();
     void tradeError(const QString &question, const std::exception_ptr &error);
 
+    // The callbacks of a streamed exchange; those of an exchange that is no longer current are
+    // ignored. `withTips`: the reply's tips line shows its token count.
+    NetUtils::StreamHandlers streamHandlers(const QString &question, int exchange, bool withTips);
     // Handling shared by the two streamed routes (with handleFragment and finishReply).
     void failReply(const ReplyProgress &progress, const QString &question, const std::exception_ptr &error);
     void refreshGrowingReply();
