@@ -1,5 +1,9 @@
 set(chat_SOURCES
     ChatMessageListModel.cpp ChatMessageListModel.h
+    ChatText.cpp ChatText.h
+    CodeHighlighter.cpp CodeHighlighter.h
+    MarkdownBlockModel.cpp MarkdownBlockModel.h
+    MarkdownBlocks.cpp MarkdownBlocks.h
     ChatPageState.cpp ChatPageState.h
     ChatRecord.cpp ChatRecord.h
     ChatRoute.h
@@ -9,4 +13,8 @@ set(chat_SOURCES
     NorvoStreamMessage.cpp NorvoStreamMessage.h
     ServiceStreamDecoder.cpp ServiceStreamDecoder.h
     ServiceStreamFramer.cpp ServiceStreamFramer.h
+)
+set(chat_QML
+    ChatPage.qml
+    MarkdownMessage.qml
 )

@@ -1,3 +1,9 @@
-set(pages_SOURCES "")
-set(pages_QML "")
+set(pages_SOURCES
+    TextUtil.cpp TextUtil.h
+    chatlist/ChatListPageState.cpp chatlist/ChatListPageState.h
+    chatlist/ChatListRows.cpp chatlist/ChatListRows.h
+)
+set(pages_QML
+    chatlist/ChatListPage.qml
+)
 include(${CMAKE_CURRENT_LIST_DIR}/login/sources-login.cmake OPTIONAL)

@@ -1,6 +1,10 @@
 set(shell_SOURCES
     AssetImageProvider.cpp AssetImageProvider.h
     CatalogueKeys.h
+    ChatListModel.h
+    DesktopHomePageState.cpp DesktopHomePageState.h
+    HomePageState.cpp HomePageState.h
+    SplashScreenState.cpp SplashScreenState.h
     Dialogs.cpp Dialogs.h
     NorvoLocalDelegate.cpp NorvoLocalDelegate.h
     NorvoLocalManager.cpp NorvoLocalManager.h
@@ -18,6 +22,9 @@ set(shell_SOURCES
 )
 set(shell_QML
     AlertPanel.qml
+    DesktopHomePage.qml
+    HomePage.qml
+    SplashPage.qml
     LocalAssetImage.qml
     NavigationIcon.qml
     NorvoPanel.qml

@@ -1,0 +1,17 @@
+#include "TextUtil.h"
+
+QString TextUtil::breakWord(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    QString out;
+    out.reserve(text.size() * 2 + 1);
+    out.append(QLatin1Char(' '));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        out.append(text.at(i));
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            out.append(text.at(++i));
+        out.append(QChar(0x200B));
+    }
+    return out;
+}

@@ -1,0 +1,373 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Norvo
+
+// The list of the signed-in user's chats: title bar, rows (swipe or right-click to delete), the
+// empty view and the add-chat sheet.
+Page {
+    id: page
+    property var params: ({})
+    property int routeKey: 0
+    property int sheetId: -1
+
+    background: Rectangle { color: ThemeHost.colors.backgroundColor }
+
+    ChatListPageState {
+        id: state
+        routeKey: page.routeKey
+        onAddSheetRequested: page.sheetId = Dialogs.showNorvoEditContentDialog(addSheet, {})
+        onAddSheetCloseRequested: if (page.sheetId >= 0) Dialogs.close(page.sheetId)
+    }
+
+    header: Item {
+        implicitHeight: 52
+        LocalAssetImage {
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            name: "xlogo"
+            width: 19
+            height: 19
+            tint: ThemeHost.colors.textColor
+        }
+        Row {
+            anchors.centerIn: parent
+            spacing: 6
+            BusyIndicator {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: state.syncing
+                running: state.syncing
+                width: 18
+                height: 18
+            }
+            Text {
+                objectName: "title"
+                anchors.verticalCenter: parent.verticalCenter
+                text: state.syncing ? NorvoLocalManager.texts.chatListSync : NorvoLocalManager.texts.chatListTitle
+                color: ThemeHost.colors.textColor
+                font.pixelSize: 18
+                font.bold: true
+            }
+        }
+        MouseArea {
+            objectName: "addButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            width: 36
+            height: 36
+            cursorShape: Qt.PointingHandCursor
+            onClicked: state.addChat()
+            Text {
+                anchors.centerIn: parent
+                text: "+"
+                color: ThemeHost.colors.textColor
+                font.pixelSize: 28
+                font.weight: Font.Light
+            }
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "chatList"
+        anchors.fill: parent
+        visible: !state.firstLoad && !state.empty
+        model: state.chats
+        clip: true
+        boundsBehavior: Flickable.DragAndOvershootBounds
+        onMovementStarted: if (list.openRow) list.openRow.swipe.close()
+        property var openRow: null
+
+        delegate: SwipeDelegate {
+            id: row
+            required property int index
+            required property string chatName
+            required property string initial
+            required property string shortMsg
+            required property bool selected
+            required property bool isLast
+            width: ListView.view.width
+            height: 70
+            padding: 0
+            swipe.onOpened: { if (list.openRow && list.openRow !== row) list.openRow.swipe.close(); list.openRow = row }
+
+            background: Rectangle {
+                color: row.selected ? Qt.rgba(ThemeHost.colors.tileColor.r, ThemeHost.colors.tileColor.g, ThemeHost.colors.tileColor.b, 25 / 255)
+                                    : (row.hovered ? ThemeHost.colors.cardColor : ThemeHost.colors.backgroundColor)
+            }
+            contentItem: Item {
+                Rectangle {
+                    id: tile
+                    x: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 40
+                    height: 40
+                    radius: 10
+                    color: ThemeHost.colors.tileColor
+                    Text {
+                        anchors.centerIn: parent
+                        text: row.initial
+                        color: "white"
+                        font.pixelSize: 17
+                        font.weight: Font.DemiBold
+                    }
+                }
+                Column {
+                    anchors.left: tile.right
+                    anchors.leftMargin: 12
+                    anchors.right: parent.right
+                    anchors.rightMargin: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 4
+                    Text {
+                        width: parent.width
+                        text: row.chatName
+                        color: ThemeHost.colors.textColor
+                        font.pixelSize: 16
+                        font.bold: true
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        wrapMode: Text.WrapAnywhere
+                    }
+                    Text {
+                        width: parent.width
+                        text: row.shortMsg
+                        color: ThemeHost.colors.secondaryTextColor
+                        font.pixelSize: 13
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        wrapMode: Text.WrapAnywhere
+                    }
+                }
+                Rectangle {
+                    visible: !row.isLast
+                    anchors.bottom: parent.bottom
+                    x: 68
+                    width: parent.width - 68
+                    height: 0.5
+                    color: ThemeHost.colors.dividerColor
+                }
+            }
+            swipe.right: Rectangle {
+                width: 80
+                height: row.height
+                anchors.right: parent.right
+                color: "#E02020"
+                Text {
+                    anchors.centerIn: parent
+                    text: NorvoLocalManager.texts.chatListDelete
+                    color: "white"
+                    font.pixelSize: 15
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: { row.swipe.close(); state.deleteChat(row.index) }
+                }
+            }
+            onClicked: {
+                if (list.openRow) list.openRow.swipe.close()
+                state.open(index)
+            }
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.RightButton
+                onClicked: (mouse) => { rowMenu.row = row.index; rowMenu.popup() }
+            }
+        }
+    }
+
+    Menu {
+        id: rowMenu
+        property int row: -1
+        width: 100
+        background: Rectangle {
+            implicitWidth: 100
+            color: ThemeHost.colors.cardColor
+            border.color: ThemeHost.colors.dividerColor
+            border.width: 1
+            radius: 10
+        }
+        MenuItem {
+            text: NorvoLocalManager.texts.chatListDelete
+            onTriggered: state.deleteChat(rowMenu.row)
+        }
+    }
+
+    Column {
+        objectName: "emptyView"
+        anchors.centerIn: parent
+        visible: !state.firstLoad && state.empty
+        spacing: 16
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: NorvoLocalManager.texts.chatListEmpty
+            color: ThemeHost.colors.secondaryTextColor
+            font.pixelSize: 15
+        }
+        Button {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "+  " + NorvoLocalManager.texts.chatListEmptyBtn
+            flat: false
+            onClicked: state.addChat()
+        }
+    }
+
+    Component {
+        id: addSheet
+        Rectangle {
+            id: sheet
+            implicitWidth: 480
+            implicitHeight: state.promptChoices.length > 0 ? 325 : 350
+            radius: 10
+            color: ThemeHost.colors.sheetColor
+            Component.onDestruction: state.sheetClosed()
+
+            // Name page.
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 20
+                spacing: 10
+                visible: state.sheetPage === 0
+                Item {
+                    Layout.fillWidth: true
+                    implicitHeight: 32
+                    Text {
+                        anchors.centerIn: parent
+                        text: NorvoLocalManager.texts.chatListAddChatTitle
+                        color: ThemeHost.colors.textColor
+                        font.pixelSize: 18
+                        font.bold: true
+                    }
+                    NavigationIcon {
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        kind: "close"
+                        color: ThemeHost.colors.textColor
+                        onClicked: Dialogs.close(page.sheetId)
+                    }
+                }
+                Text { text: NorvoLocalManager.texts.chatListAddChatName; color: ThemeHost.colors.textColor; font.pixelSize: 14 }
+                TextField {
+                    id: nameField
+                    objectName: "nameField"
+                    Layout.fillWidth: true
+                    placeholderText: NorvoLocalManager.texts.chatListAddChatNamePlace
+                    onPressed: state.nameEditing = true
+                    onAccepted: state.nameEditing = false
+                    rightPadding: clearName.visible ? 36 : 12
+                    NavigationIcon {
+                        id: clearName
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: state.nameEditing && nameField.text.length > 0
+                        kind: "close"
+                        color: ThemeHost.colors.secondaryTextColor
+                        onClicked: nameField.clear()
+                    }
+                }
+                Text { text: NorvoLocalManager.texts.chatListAddChatPrompt; color: ThemeHost.colors.textColor; font.pixelSize: 14 }
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: 40
+                    radius: 8
+                    color: ThemeHost.colors.fieldColor
+                    Text {
+                        anchors.left: parent.left
+                        anchors.leftMargin: 12
+                        anchors.right: arrow.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: state.chosenPromptTitle
+                        elide: Text.ElideRight
+                        color: ThemeHost.colors.textColor
+                        font.pixelSize: 14
+                    }
+                    Text {
+                        id: arrow
+                        anchors.right: parent.right
+                        anchors.rightMargin: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: state.promptChoices.length > 0
+                        text: "›"
+                        color: ThemeHost.colors.secondaryTextColor
+                        font.pixelSize: 20
+                    }
+                    MouseArea { anchors.fill: parent; onClicked: state.openPromptPage() }
+                }
+                Text {
+                    Layout.fillWidth: true
+                    visible: state.promptChoices.length === 0
+                    wrapMode: Text.Wrap
+                    textFormat: Text.StyledText
+                    color: ThemeHost.colors.secondaryTextColor
+                    font.pixelSize: 12
+                    linkColor: ThemeHost.colors.accentColor
+                    text: NorvoLocalManager.texts.chatListAddChatPromptTips + " <a href=\"prompts\"><u>" + NorvoLocalManager.texts.chatListAddChatPromptTipsClick + "</u></a>"
+                    onLinkActivated: state.goCheckPrompts()
+                }
+                Item { Layout.fillHeight: true }
+                PanelButton {
+                    Layout.fillWidth: true
+                    text: NorvoLocalManager.texts.chatListAddChatAdd
+                    onClicked: state.commitAddChat(nameField.text)
+                }
+            }
+
+            // Prompt page.
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 20
+                spacing: 10
+                visible: state.sheetPage === 1
+                Item {
+                    Layout.fillWidth: true
+                    implicitHeight: 32
+                    Text {
+                        anchors.centerIn: parent
+                        text: NorvoLocalManager.texts.chatListAddChatPromptListTitle
+                        color: ThemeHost.colors.textColor
+                        font.pixelSize: 18
+                        font.bold: true
+                    }
+                    NavigationIcon {
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        kind: "close"
+                        color: ThemeHost.colors.textColor
+                        onClicked: state.closePromptPage()
+                    }
+                }
+                ListView {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: Math.min(220, contentHeight)
+                    clip: true
+                    model: [{ "title": NorvoLocalManager.texts.chatListAddChatPromptNone }].concat(state.promptChoices)
+                    delegate: ItemDelegate {
+                        required property int index
+                        required property var modelData
+                        width: ListView.view.width
+                        height: 44
+                        contentItem: RowLayout {
+                            Text {
+                                Layout.fillWidth: true
+                                text: modelData.title
+                                elide: Text.ElideRight
+                                color: ThemeHost.colors.textColor
+                                font.pixelSize: 15
+                            }
+                            Text {
+                                visible: state.chosenPrompt === index - 1
+                                text: "✓"
+                                color: ThemeHost.colors.accentColor
+                                font.pixelSize: 16
+                            }
+                        }
+                        onClicked: state.choosePrompt(index - 1)
+                    }
+                }
+                Item { Layout.fillHeight: true }
+            }
+        }
+    }
+}

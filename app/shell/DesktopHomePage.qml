@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls
+import Norvo
+
+// The desktop home: the tabbed home on the left, the chosen chat (or the maker's placeholder) on
+// the right, with a draggable 2-pixel divider.
+Page {
+    id: page
+    property var params: ({})
+    property int routeKey: 0
+
+    background: Rectangle { color: ThemeHost.colors.backgroundColor }
+
+    DesktopHomePageState { id: state }
+
+    SplitView {
+        id: split
+        anchors.fill: parent
+        orientation: Qt.Horizontal
+        handle: Rectangle {
+            implicitWidth: 2
+            color: SplitHandle.pressed || SplitHandle.hovered ? ThemeHost.colors.accentColor : ThemeHost.colors.dividerColor
+        }
+
+        HomePage {
+            id: home
+            objectName: "listPane"
+            routeKey: page.routeKey
+            SplitView.preferredWidth: 375
+            SplitView.minimumWidth: 375
+            SplitView.maximumWidth: 495
+        }
+
+        Item {
+            id: chatPane
+            objectName: "chatPane"
+            SplitView.fillWidth: true
+            SplitView.minimumWidth: Math.max(0, split.width - 495 - 2)
+
+            Rectangle {
+                anchors.fill: parent
+                visible: !state.chatListModel.hasChat
+                color: ThemeHost.colors.baseColor
+                Column {
+                    anchors.centerIn: parent
+                    spacing: 16
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "Norvo"
+                        color: ThemeHost.colors.textColor
+                        font.pixelSize: 20
+                        font.weight: Font.ExtraBold
+                    }
+                    Row {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        spacing: 5
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "A"
+                            color: ThemeHost.colors.textColor
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                        }
+                        LocalAssetImage {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "maker_mark"
+                            width: 18
+                            height: 18
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "Application"
+                            color: ThemeHost.colors.textColor
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                        }
+                    }
+                }
+            }
+
+            // Each choice is a new map: a fresh chat screen for it.
+            Loader {
+                id: chatLoader
+                anchors.fill: parent
+                active: state.chatListModel.hasChat
+                property int choice: state.chatListModel.choice
+                onChoiceChanged: if (active) { active = false; active = Qt.binding(() => state.chatListModel.hasChat) }
+                sourceComponent: ChatPage {
+                    showBack: false
+                    params: state.chatListModel.params
+                    routeKey: page.routeKey
+                }
+            }
+        }
+    }
+}

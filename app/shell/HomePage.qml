@@ -1,0 +1,70 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Norvo
+
+// The tabbed home: chats, prompts and the personal page above an icon-only bottom bar.
+Page {
+    id: page
+    property var params: ({})
+    property int routeKey: 0
+
+    background: Rectangle { color: ThemeHost.colors.backgroundColor }
+
+    HomePageState { id: state }
+
+    StackLayout {
+        id: tabs
+        anchors.fill: parent
+        currentIndex: state.currentIndex
+        Repeater {
+            model: 3
+            Loader {
+                required property int index
+                source: state.tabSource(index)
+                onLoaded: {
+                    item.routeKey = page.routeKey
+                    if (item.pageClass !== undefined)
+                        item.pageClass = state.tabPageClass(index)
+                }
+            }
+        }
+    }
+
+    footer: Rectangle {
+        implicitHeight: 56
+        color: ThemeHost.colors.backgroundColor
+        Rectangle {
+            anchors.top: parent.top
+            width: parent.width
+            height: 0.5
+            color: ThemeHost.colors.dividerColor
+        }
+        RowLayout {
+            anchors.fill: parent
+            spacing: 0
+            Repeater {
+                model: ["tab_chat", "tab_prompts", "tab_personal"]
+                MouseArea {
+                    required property int index
+                    required property string modelData
+                    objectName: "tab" + index
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: state.tapTab(index)
+                    LocalAssetImage {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        anchors.top: parent.top
+                        anchors.topMargin: 5
+                        width: 26
+                        height: 22
+                        enabled: false
+                        name: state.currentIndex === index ? modelData + "_selected" : modelData
+                        tint: ThemeHost.colors.textColor
+                    }
+                }
+            }
+        }
+    }
+}

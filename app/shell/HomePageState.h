@@ -1,0 +1,42 @@
+#pragma once
+
+#include "event/EventBus.h"
+
+#include <QObject>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+// The tabbed home: which of the three tabs (chats, prompts, personal page) is shown, the rule that
+// a signed-out user may only see the chat list, and the reactions to sign-in and tab-check events.
+class HomePageState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
+public:
+    static constexpr int tabCount = 3;
+
+    explicit HomePageState(QObject *parent = nullptr);
+    ~HomePageState() override;
+
+    int currentIndex() const { return m_currentIndex; }
+
+    // A tap on a bar item: signed out, anything but the chat list opens the sign-in screen.
+    Q_INVOKABLE void tapTab(int index);
+    // Shows tab `index` and tells the tab pages; other values are ignored.
+    Q_INVOKABLE void changeTabBar(int index);
+    // The page view reports the page it now shows.
+    Q_INVOKABLE void _onPageChanged(int index);
+    // The view of tab `index`: its page's QML file, or the route placeholder while it has none.
+    Q_INVOKABLE QUrl tabSource(int index) const { return tabSourceFor(index); }
+    Q_INVOKABLE QString tabPageClass(int index) const { return tabPageClassFor(index); }
+    static QUrl tabSourceFor(int index);
+    static QString tabPageClassFor(int index);
+
+signals:
+    void currentIndexChanged();
+
+private:
+    int m_currentIndex = 0;
+    EventSubscription m_loginSubscription;
+    EventSubscription m_checkSubscription;
+};

@@ -1,0 +1,126 @@
+// A reply cut into Markdown blocks: where the cuts fall, and that a growing reply reports only its
+// unfinished tail as changed.
+
+#include "chat/ChatText.h"
+#include "chat/CodeHighlighter.h"
+#include "chat/MarkdownBlockModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QTextDocument>
+#include <QtTest>
+
+namespace {
+
+QStringList blockTexts(const QString &text)
+{
+    QStringList out;
+    for (const MarkdownBlock &block : MarkdownBlocks::split(text))
+        out << (block.isCode ? QStringLiteral("CODE[%1]:").arg(block.language) : QString()) + text.mid(block.start, block.length);
+    return out;
+}
+
+} // namespace
+
+class TestChatBlocks : public QObject {
+    Q_OBJECT
+
+private slots:
+    void split_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("blocks");
+        QTest::newRow("empty") << "" << QStringList{};
+        QTest::newRow("paragraphs") << "one\ntwo\n\nthree" << QStringList{"one\ntwo", "three"};
+        QTest::newRow("heading alone") << "# Title\ntext" << QStringList{"# Title", "text"};
+        QTest::newRow("fence with blank lines stays whole")
+            << "intro\n```cpp\nint a;\n\nint b;\n```\nafter"
+            << QStringList{"intro", "CODE[cpp]:```cpp\nint a;\n\nint b;\n```", "after"};
+        QTest::newRow("unclosed fence runs to the end")
+            << "```py\nx = 1\n\n" << QStringList{"CODE[py]:```py\nx = 1\n\n"};
+        QTest::newRow("shorter fence does not close")
+            << "````\n```\n````" << QStringList{"CODE[]:````\n```\n````"};
+        QTest::newRow("table is one block")
+            << "| a | b |\n|---|---|\n| 1 | 2 |\n\nend" << QStringList{"| a | b |\n|---|---|\n| 1 | 2 |", "end"};
+        QTest::newRow("loose list stays one block")
+            << "- a\n\n- b\n  more\n\nnext" << QStringList{"- a\n\n- b\n  more", "next"};
+    }
+    void split()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, blocks);
+        QCOMPARE(blockTexts(text), blocks);
+    }
+
+    void growingReplyChangesOnlyItsTail()
+    {
+        MarkdownBlockModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        model.setText("# Head\n\npara one");
+        QCOMPARE(model.rowCount(), 2);
+        model.setText("# Head\n\npara one grows");
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.constLast().at(0).toModelIndex().row(), 1);
+        model.setText("# Head\n\npara one grows\n\n```js\nlet x");
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.index(2).data(MarkdownBlockModel::IsCodeRole).toBool(), true);
+        QCOMPARE(model.index(2).data(MarkdownBlockModel::BlockTextRole).toString(), "let x");
+        changed.clear();
+        model.setText("# Head\n\npara one grows\n\n```js\nlet x = 1;\n```\n");
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.constLast().at(0).toModelIndex().row(), 2);
+        QCOMPARE(model.index(2).data(MarkdownBlockModel::BlockTextRole).toString(), "let x = 1;");
+        // A text that is not a continuation is cut afresh.
+        model.setText("other");
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.index(0).data(MarkdownBlockModel::BlockTextRole).toString(), "other");
+        QVERIFY(inserted.count() >= 2);
+    }
+
+    void highlighterColours_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("keyword light") << false << "return" << QColor(0xFF9C27B0);
+        QTest::newRow("keyword dark") << true << "return" << QColor(0xFF80CBC4);
+        QTest::newRow("number") << false << "42" << QColor(0xFF1565C0);
+        QTest::newRow("string light") << false << "\"hi\"" << QColor(0xFF43A047);
+        QTest::newRow("class dark") << true << "Widget" << QColor(0xFF009688);
+        QTest::newRow("constant") << false << "true" << QColor(0xFF795548);
+        QTest::newRow("comment") << false << "// note" << QColor(0xFF9E9E9E);
+        QTest::newRow("plain dark") << true << "x" << QColor(Qt::white);
+    }
+    void highlighterColours()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, word);
+        QFETCH(QColor, colour);
+        QTextDocument document(word);
+        CodeSyntaxHighlighter highlighter(&document, dark);
+        highlighter.rehighlight();
+        const QList<QTextLayout::FormatRange> formats = document.firstBlock().layout()->formats();
+        QVERIFY(!formats.isEmpty());
+        QCOMPARE(formats.constLast().format.foreground().color(), colour);
+    }
+
+    void onlyEmoji_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("onlyEmoji");
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("one") << QString::fromUtf8("😀") << true;
+        QTest::newRow("joined family") << QString::fromUtf8("👨‍👩‍👧") << true;
+        QTest::newRow("with text") << QString::fromUtf8("ok 😀") << false;
+    }
+    void onlyEmoji()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, onlyEmoji);
+        QCOMPARE(ChatText::isOnlyEmoji(text), onlyEmoji);
+    }
+};
+
+QTEST_MAIN(TestChatBlocks)
+#include "tst_chat_blocks.moc"
