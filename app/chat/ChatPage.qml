@@ -10,6 +10,8 @@ Page {
     property var params: ({})
     property int routeKey: 0
     property bool showBack: true
+    // The conversation shown: the controller's messages (the gallery passes a sample list).
+    property var messageModel: pageState.messages
     readonly property bool dark: ThemeHost.isDark
     readonly property bool zh: NorvoLocalManager.languageCode === "zh"
     readonly property color accent: "#337BF6"
@@ -17,7 +19,7 @@ Page {
     background: Rectangle { color: page.dark ? "#131313" : "white" }
 
     ChatPageState {
-        id: state
+        id: pageState
         params: page.params
         routeKey: page.routeKey
         onCloseRequested: XRouter.popRoute(page.routeKey)
@@ -27,7 +29,7 @@ Page {
     property int settingsId: -1
 
     // After the first frame.
-    Timer { interval: 0; running: true; onTriggered: state.start() }
+    Timer { interval: 0; running: true; onTriggered: pageState.start() }
 
     header: Rectangle {
         implicitHeight: 56
@@ -60,7 +62,7 @@ Page {
                     Text {
                         objectName: "chatTitle"
                         width: Math.min(implicitWidth, titleColumn.width - 24)
-                        text: state.chatName
+                        text: pageState.chatName
                         color: ThemeHost.colors.textColor
                         font.pixelSize: 18
                         font.bold: true
@@ -71,7 +73,7 @@ Page {
                 Rectangle {
                     objectName: "promptLabel"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    visible: state.promptTitle.length > 0
+                    visible: pageState.promptTitle.length > 0
                     radius: 8
                     color: page.accent
                     width: Math.min(promptText.implicitWidth + 12, titleColumn.width)
@@ -80,7 +82,7 @@ Page {
                         id: promptText
                         anchors.centerIn: parent
                         width: parent.width - 12
-                        text: "Prompt : " + state.promptTitle
+                        text: "Prompt : " + pageState.promptTitle
                         color: "white"
                         font.pixelSize: 10
                         elide: Text.ElideRight
@@ -100,7 +102,7 @@ Page {
             cursorShape: Qt.PointingHandCursor
             onClicked: Dialogs.showAlert(NorvoLocalManager.texts.tips, NorvoLocalManager.texts.clearMsg,
                                          NorvoLocalManager.texts.confirm, NorvoLocalManager.texts.cancel,
-                                         function() { state.clearAllMessage() })
+                                         function() { pageState.clearAllMessage() })
             Text { id: clearText; anchors.centerIn: parent; text: NorvoLocalManager.texts.clear; color: ThemeHost.colors.textColor; font.pixelSize: 15 }
         }
     }
@@ -115,13 +117,13 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: state.messages
+            model: page.messageModel
             verticalLayoutDirection: ListView.BottomToTop
             spacing: 14
             topMargin: 12
             bottomMargin: 12
             onMovementStarted: input.focus = false
-            onAtYEndChanged: if (atYEnd && count > 0 && !state.noMoreHistory) state.loadMoreMessages()
+            onAtYEndChanged: if (atYEnd && count > 0 && !pageState.noMoreHistory) pageState.loadMoreMessages()
             ScrollBar.vertical: ScrollBar {}
 
             delegate: Item {
@@ -246,7 +248,7 @@ Page {
                 }
                 MouseArea {
                     objectName: "sendButton"
-                    visible: !state.sending && input.text.length > 0
+                    visible: !pageState.sending && input.text.length > 0
                     Layout.preferredWidth: 35
                     Layout.preferredHeight: 35
                     cursorShape: Qt.PointingHandCursor
@@ -258,30 +260,30 @@ Page {
     }
 
     function sendInput() {
-        if (state.sending || input.text.length === 0)
+        if (pageState.sending || input.text.length === 0)
             return
         const text = input.text
         input.clear()
-        state.send(text)
+        pageState.send(text)
     }
 
     // Stop and retry, floating above the input line.
     Button {
         objectName: "stopRetry"
-        visible: state.stopVisible || state.retryVisible
+        visible: pageState.stopVisible || pageState.retryVisible
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 76
         height: 34
         flat: false
-        text: state.retryVisible ? "⟳  " + NorvoLocalManager.texts.regenerate : "■  " + NorvoLocalManager.texts.regenerateStop
-        onClicked: state.retryVisible ? state.retry() : state.stop()
+        text: pageState.retryVisible ? "⟳  " + NorvoLocalManager.texts.regenerate : "■  " + NorvoLocalManager.texts.regenerateStop
+        onClicked: pageState.retryVisible ? pageState.retry() : pageState.stop()
     }
 
     Component {
         id: settingsPanel
         Rectangle {
-            readonly property bool showPrompt: state.promptTitle.length > 0
+            readonly property bool showPrompt: pageState.promptTitle.length > 0
             implicitWidth: 480
             implicitHeight: settingsColumn.implicitHeight + 40
             radius: 10
@@ -303,9 +305,9 @@ Page {
                     implicitHeight: 40
                     radius: 8
                     color: ThemeHost.colors.fieldColor
-                    Text { anchors.left: parent.left; anchors.leftMargin: 12; anchors.verticalCenter: parent.verticalCenter; text: state.promptTitle; color: ThemeHost.colors.textColor; font.pixelSize: 14 }
+                    Text { anchors.left: parent.left; anchors.leftMargin: 12; anchors.verticalCenter: parent.verticalCenter; text: pageState.promptTitle; color: ThemeHost.colors.textColor; font.pixelSize: 14 }
                     Text { anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter; text: "›"; color: ThemeHost.colors.secondaryTextColor; font.pixelSize: 20 }
-                    MouseArea { anchors.fill: parent; onClicked: { Dialogs.close(page.settingsId); state.openPromptEditor() } }
+                    MouseArea { anchors.fill: parent; onClicked: { Dialogs.close(page.settingsId); pageState.openPromptEditor() } }
                 }
                 Text { text: NorvoLocalManager.texts.limitation; color: ThemeHost.colors.textColor; font.pixelSize: 14; font.bold: true }
                 RowLayout {
@@ -316,7 +318,7 @@ Page {
                         implicitHeight: 28
                         radius: 6
                         color: ThemeHost.colors.fieldColor
-                        Text { id: tokensText; anchors.centerIn: parent; text: state.maxTokens; color: ThemeHost.colors.textColor; font.pixelSize: 14 }
+                        Text { id: tokensText; anchors.centerIn: parent; text: pageState.maxTokens; color: ThemeHost.colors.textColor; font.pixelSize: 14 }
                     }
                 }
                 Slider {
@@ -324,8 +326,8 @@ Page {
                     Layout.fillWidth: true
                     from: 0
                     to: 1
-                    value: state.sliderPosition
-                    onMoved: state.setSliderPosition(value)
+                    value: pageState.sliderPosition
+                    onMoved: pageState.setSliderPosition(value)
                     background: Rectangle {
                         x: slider.leftPadding
                         y: slider.topPadding + slider.availableHeight / 2 - 2
@@ -337,7 +339,7 @@ Page {
                     }
                 }
                 Text { Layout.fillWidth: true; wrapMode: Text.Wrap; text: NorvoLocalManager.texts.maxTokens; color: ThemeHost.colors.secondaryTextColor; font.pixelSize: 12 }
-                PanelButton { Layout.fillWidth: true; text: NorvoLocalManager.texts.save; onClicked: state.saveMaxTokens() }
+                PanelButton { Layout.fillWidth: true; text: NorvoLocalManager.texts.save; onClicked: pageState.saveMaxTokens() }
             }
         }
     }

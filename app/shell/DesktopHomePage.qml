@@ -11,7 +11,7 @@ Page {
 
     background: Rectangle { color: ThemeHost.colors.backgroundColor }
 
-    DesktopHomePageState { id: state }
+    DesktopHomePageState { id: pageState }
 
     SplitView {
         id: split
@@ -39,7 +39,7 @@ Page {
 
             Rectangle {
                 anchors.fill: parent
-                visible: !state.chatListModel.hasChat
+                visible: !pageState.chatListModel.hasChat
                 color: ThemeHost.colors.baseColor
                 Column {
                     anchors.centerIn: parent
@@ -64,6 +64,7 @@ Page {
                         LocalAssetImage {
                             anchors.verticalCenter: parent.verticalCenter
                             name: "maker_mark"
+                            tint: ThemeHost.colors.textColor
                             width: 18
                             height: 18
                         }
@@ -82,12 +83,12 @@ Page {
             Loader {
                 id: chatLoader
                 anchors.fill: parent
-                active: state.chatListModel.hasChat
-                property int choice: state.chatListModel.choice
-                onChoiceChanged: if (active) { active = false; active = Qt.binding(() => state.chatListModel.hasChat) }
+                active: pageState.chatListModel.hasChat
+                property int choice: pageState.chatListModel.choice
+                onChoiceChanged: if (active) { active = false; active = Qt.binding(() => pageState.chatListModel.hasChat) }
                 sourceComponent: ChatPage {
                     showBack: false
-                    params: state.chatListModel.params
+                    params: pageState.chatListModel.params
                     routeKey: page.routeKey
                 }
             }

@@ -11,21 +11,21 @@ Page {
 
     background: Rectangle { color: ThemeHost.colors.backgroundColor }
 
-    HomePageState { id: state }
+    HomePageState { id: pageState }
 
     StackLayout {
         id: tabs
         anchors.fill: parent
-        currentIndex: state.currentIndex
+        currentIndex: pageState.currentIndex
         Repeater {
             model: 3
             Loader {
                 required property int index
-                source: state.tabSource(index)
+                source: pageState.tabSource(index)
                 onLoaded: {
                     item.routeKey = page.routeKey
                     if (item.pageClass !== undefined)
-                        item.pageClass = state.tabPageClass(index)
+                        item.pageClass = pageState.tabPageClass(index)
                 }
             }
         }
@@ -52,7 +52,7 @@ Page {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: state.tapTab(index)
+                    onClicked: pageState.tapTab(index)
                     LocalAssetImage {
                         anchors.horizontalCenter: parent.horizontalCenter
                         anchors.top: parent.top
@@ -60,7 +60,7 @@ Page {
                         width: 26
                         height: 22
                         enabled: false
-                        name: state.currentIndex === index ? modelData + "_selected" : modelData
+                        name: pageState.currentIndex === index ? modelData + "_selected" : modelData
                         tint: ThemeHost.colors.textColor
                     }
                 }

@@ -10,7 +10,7 @@ Page {
 
     background: Rectangle { color: ThemeHost.colors.backgroundColor }
 
-    SplashScreenState { id: state }
+    SplashScreenState { id: pageState }
 
     LocalAssetImage {
         anchors.centerIn: parent
@@ -20,5 +20,5 @@ Page {
         tint: ThemeHost.colors.textColor
     }
 
-    Component.onCompleted: state.start()
+    Component.onCompleted: pageState.start()
 }

@@ -10,11 +10,16 @@ Page {
     property var params: ({})
     property int routeKey: 0
     property int sheetId: -1
+    // The rows shown: the state's (the gallery passes a sample list).
+    property var rowModel: pageState.chats
+    readonly property bool sample: rowModel !== pageState.chats
+    readonly property bool blank: !sample && pageState.firstLoad
+    readonly property bool listEmpty: sample ? rowModel.count === 0 : pageState.empty
 
     background: Rectangle { color: ThemeHost.colors.backgroundColor }
 
     ChatListPageState {
-        id: state
+        id: pageState
         routeKey: page.routeKey
         onAddSheetRequested: page.sheetId = Dialogs.showNorvoEditContentDialog(addSheet, {})
         onAddSheetCloseRequested: if (page.sheetId >= 0) Dialogs.close(page.sheetId)
@@ -36,15 +41,15 @@ Page {
             spacing: 6
             BusyIndicator {
                 anchors.verticalCenter: parent.verticalCenter
-                visible: state.syncing
-                running: state.syncing
+                visible: pageState.syncing
+                running: pageState.syncing
                 width: 18
                 height: 18
             }
             Text {
                 objectName: "title"
                 anchors.verticalCenter: parent.verticalCenter
-                text: state.syncing ? NorvoLocalManager.texts.chatListSync : NorvoLocalManager.texts.chatListTitle
+                text: pageState.syncing ? NorvoLocalManager.texts.chatListSync : NorvoLocalManager.texts.chatListTitle
                 color: ThemeHost.colors.textColor
                 font.pixelSize: 18
                 font.bold: true
@@ -58,7 +63,7 @@ Page {
             width: 36
             height: 36
             cursorShape: Qt.PointingHandCursor
-            onClicked: state.addChat()
+            onClicked: pageState.addChat()
             Text {
                 anchors.centerIn: parent
                 text: "+"
@@ -73,8 +78,8 @@ Page {
         id: list
         objectName: "chatList"
         anchors.fill: parent
-        visible: !state.firstLoad && !state.empty
-        model: state.chats
+        visible: !page.blank && !page.listEmpty
+        model: page.rowModel
         clip: true
         boundsBehavior: Flickable.DragAndOvershootBounds
         onMovementStarted: if (list.openRow) list.openRow.swipe.close()
@@ -163,12 +168,12 @@ Page {
                 }
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: { row.swipe.close(); state.deleteChat(row.index) }
+                    onClicked: { row.swipe.close(); pageState.deleteChat(row.index) }
                 }
             }
             onClicked: {
                 if (list.openRow) list.openRow.swipe.close()
-                state.open(index)
+                pageState.open(index)
             }
             MouseArea {
                 anchors.fill: parent
@@ -191,14 +196,14 @@ Page {
         }
         MenuItem {
             text: NorvoLocalManager.texts.chatListDelete
-            onTriggered: state.deleteChat(rowMenu.row)
+            onTriggered: pageState.deleteChat(rowMenu.row)
         }
     }
 
     Column {
         objectName: "emptyView"
         anchors.centerIn: parent
-        visible: !state.firstLoad && state.empty
+        visible: !page.blank && page.listEmpty
         spacing: 16
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -206,11 +211,22 @@ Page {
             color: ThemeHost.colors.secondaryTextColor
             font.pixelSize: 15
         }
-        Button {
+        Rectangle {
+            objectName: "emptyAddButton"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: "+  " + NorvoLocalManager.texts.chatListEmptyBtn
-            flat: false
-            onClicked: state.addChat()
+            width: emptyLabel.implicitWidth + 40
+            height: 40
+            radius: 20
+            color: ThemeHost.colors.accentColor
+            Text {
+                id: emptyLabel
+                anchors.centerIn: parent
+                text: "+  " + NorvoLocalManager.texts.chatListEmptyBtn
+                color: "white"
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+            }
+            MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: pageState.addChat() }
         }
     }
 
@@ -219,17 +235,17 @@ Page {
         Rectangle {
             id: sheet
             implicitWidth: 480
-            implicitHeight: state.promptChoices.length > 0 ? 325 : 350
+            implicitHeight: pageState.promptChoices.length > 0 ? 325 : 350
             radius: 10
             color: ThemeHost.colors.sheetColor
-            Component.onDestruction: state.sheetClosed()
+            Component.onDestruction: pageState.sheetClosed()
 
             // Name page.
             ColumnLayout {
                 anchors.fill: parent
                 anchors.margins: 20
                 spacing: 10
-                visible: state.sheetPage === 0
+                visible: pageState.sheetPage === 0
                 Item {
                     Layout.fillWidth: true
                     implicitHeight: 32
@@ -254,14 +270,14 @@ Page {
                     objectName: "nameField"
                     Layout.fillWidth: true
                     placeholderText: NorvoLocalManager.texts.chatListAddChatNamePlace
-                    onPressed: state.nameEditing = true
-                    onAccepted: state.nameEditing = false
+                    onPressed: pageState.nameEditing = true
+                    onAccepted: pageState.nameEditing = false
                     rightPadding: clearName.visible ? 36 : 12
                     NavigationIcon {
                         id: clearName
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
-                        visible: state.nameEditing && nameField.text.length > 0
+                        visible: pageState.nameEditing && nameField.text.length > 0
                         kind: "close"
                         color: ThemeHost.colors.secondaryTextColor
                         onClicked: nameField.clear()
@@ -278,7 +294,7 @@ Page {
                         anchors.leftMargin: 12
                         anchors.right: arrow.left
                         anchors.verticalCenter: parent.verticalCenter
-                        text: state.chosenPromptTitle
+                        text: pageState.chosenPromptTitle
                         elide: Text.ElideRight
                         color: ThemeHost.colors.textColor
                         font.pixelSize: 14
@@ -288,29 +304,29 @@ Page {
                         anchors.right: parent.right
                         anchors.rightMargin: 12
                         anchors.verticalCenter: parent.verticalCenter
-                        visible: state.promptChoices.length > 0
+                        visible: pageState.promptChoices.length > 0
                         text: "›"
                         color: ThemeHost.colors.secondaryTextColor
                         font.pixelSize: 20
                     }
-                    MouseArea { anchors.fill: parent; onClicked: state.openPromptPage() }
+                    MouseArea { anchors.fill: parent; onClicked: pageState.openPromptPage() }
                 }
                 Text {
                     Layout.fillWidth: true
-                    visible: state.promptChoices.length === 0
+                    visible: pageState.promptChoices.length === 0
                     wrapMode: Text.Wrap
                     textFormat: Text.StyledText
                     color: ThemeHost.colors.secondaryTextColor
                     font.pixelSize: 12
                     linkColor: ThemeHost.colors.accentColor
                     text: NorvoLocalManager.texts.chatListAddChatPromptTips + " <a href=\"prompts\"><u>" + NorvoLocalManager.texts.chatListAddChatPromptTipsClick + "</u></a>"
-                    onLinkActivated: state.goCheckPrompts()
+                    onLinkActivated: pageState.goCheckPrompts()
                 }
                 Item { Layout.fillHeight: true }
                 PanelButton {
                     Layout.fillWidth: true
                     text: NorvoLocalManager.texts.chatListAddChatAdd
-                    onClicked: state.commitAddChat(nameField.text)
+                    onClicked: pageState.commitAddChat(nameField.text)
                 }
             }
 
@@ -319,7 +335,7 @@ Page {
                 anchors.fill: parent
                 anchors.margins: 20
                 spacing: 10
-                visible: state.sheetPage === 1
+                visible: pageState.sheetPage === 1
                 Item {
                     Layout.fillWidth: true
                     implicitHeight: 32
@@ -335,14 +351,14 @@ Page {
                         anchors.verticalCenter: parent.verticalCenter
                         kind: "close"
                         color: ThemeHost.colors.textColor
-                        onClicked: state.closePromptPage()
+                        onClicked: pageState.closePromptPage()
                     }
                 }
                 ListView {
                     Layout.fillWidth: true
                     Layout.preferredHeight: Math.min(220, contentHeight)
                     clip: true
-                    model: [{ "title": NorvoLocalManager.texts.chatListAddChatPromptNone }].concat(state.promptChoices)
+                    model: [{ "title": NorvoLocalManager.texts.chatListAddChatPromptNone }].concat(pageState.promptChoices)
                     delegate: ItemDelegate {
                         required property int index
                         required property var modelData
@@ -357,13 +373,13 @@ Page {
                                 font.pixelSize: 15
                             }
                             Text {
-                                visible: state.chosenPrompt === index - 1
+                                visible: pageState.chosenPrompt === index - 1
                                 text: "✓"
                                 color: ThemeHost.colors.accentColor
                                 font.pixelSize: 16
                             }
                         }
-                        onClicked: state.choosePrompt(index - 1)
+                        onClicked: pageState.choosePrompt(index - 1)
                     }
                 }
                 Item { Layout.fillHeight: true }
