@@ -60,7 +60,7 @@ Column {
                         width: parent.width - 24
                         readOnly: true
                         selectByMouse: true
-                        wrapMode: TextEdit.WrapAnywhere
+                        wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
                         textFormat: TextEdit.PlainText
                         text: blockText
                         color: message.textColor
