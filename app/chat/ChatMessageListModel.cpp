@@ -30,6 +30,10 @@ QVariant ChatMessageListModel::data(const QModelIndex &index, int role) const
         return message.author.firstName.value_or(QString());
     case CreatedAtRole:
         return message.createdAt.value_or(0);
+    case DateHeaderRole:
+        return startsDateSection(index.row());
+    case GroupedRole:
+        return groupedWithOlder(index.row());
     case PreviewDataRole:
         return message.previewData ? QJsonDocument::fromJson(QByteArray::fromStdString(message.previewData->dump()))
                                          .toVariant()
@@ -46,6 +50,7 @@ QHash<int, QByteArray> ChatMessageListModel::roleNames() const
         {TipsRole, "tips"},          {IsUserRole, "isUser"},
         {AuthorIdRole, "authorId"},  {AvatarLetterRole, "avatarLetter"},
         {CreatedAtRole, "createdAt"}, {PreviewDataRole, "previewData"},
+        {DateHeaderRole, "dateHeader"}, {GroupedRole, "grouped"},
     };
 }
 
@@ -64,6 +69,7 @@ void ChatMessageListModel::appendOlder(const QList<ChatMessage> &messages)
     beginInsertRows({}, first, first + static_cast<int>(messages.size()) - 1);
     m_messages.append(messages);
     endInsertRows();
+    neighbourChanged(first - 1); // it has an older neighbour now
 }
 
 void ChatMessageListModel::replaceNewest(const ChatMessage &message)
@@ -76,6 +82,7 @@ void ChatMessageListModel::replaceAt(int row, const ChatMessage &message)
     m_messages[row] = message;
     const QModelIndex changed = index(row);
     emit dataChanged(changed, changed);
+    neighbourChanged(row - 1); // the newer message compares itself with this one
 }
 
 void ChatMessageListModel::removeNewest()
@@ -99,4 +106,31 @@ int ChatMessageListModel::rowOf(const QString &id) const
             return row;
     }
     return -1;
+}
+
+bool ChatMessageListModel::startsDateSection(int row) const
+{
+    if (row + 1 >= m_messages.size())
+        return true;
+    const qint64 time = m_messages.at(row).createdAt.value_or(0);
+    const qint64 older = m_messages.at(row + 1).createdAt.value_or(0);
+    return time - older > dateHeaderGapMs;
+}
+
+bool ChatMessageListModel::groupedWithOlder(int row) const
+{
+    if (row + 1 >= m_messages.size())
+        return false;
+    const ChatMessage &message = m_messages.at(row);
+    const ChatMessage &older = m_messages.at(row + 1);
+    return message.author.id == older.author.id
+        && message.createdAt.value_or(0) - older.createdAt.value_or(0) < groupGapMs;
+}
+
+void ChatMessageListModel::neighbourChanged(int row)
+{
+    if (row < 0 || row >= m_messages.size())
+        return;
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed, {DateHeaderRole, GroupedRole});
 }

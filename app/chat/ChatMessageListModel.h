@@ -19,7 +19,14 @@ public:
         AvatarLetterRole,
         CreatedAtRole,
         PreviewDataRole,
+        // View only: a date header goes above this message (the oldest shown, or more than
+        // 15 minutes after the one before it).
+        DateHeaderRole,
+        // View only: same author as the message before it and less than a minute later.
+        GroupedRole,
     };
+    static constexpr qint64 dateHeaderGapMs = 900000;
+    static constexpr qint64 groupGapMs = 60000;
     Q_ENUM(Role)
 
     using QAbstractListModel::QAbstractListModel;
@@ -43,5 +50,10 @@ public:
     int rowOf(const QString &id) const;
 
 private:
+    bool startsDateSection(int row) const;
+    bool groupedWithOlder(int row) const;
+    // The neighbour roles of `row` may have changed.
+    void neighbourChanged(int row);
+
     QList<ChatMessage> m_messages;
 };
