@@ -133,15 +133,32 @@ Page {
                 required property string tips
                 required property bool isUser
                 required property string avatarLetter
+                required property bool dateHeader
+                required property bool grouped
+                required property var createdAt
                 readonly property bool onlyEmoji: ChatText.isOnlyEmoji(text)
+                readonly property real headerHeight: dateHeader ? 34 : (grouped ? -10 : 0)
                 width: ListView.view.width
-                implicitHeight: isUser ? userBubble.height : agentColumn.implicitHeight
+                implicitHeight: headerHeight + (isUser ? userBubble.height : agentColumn.implicitHeight)
+
+                Text {
+                    objectName: "dateHeader"
+                    visible: bubbleRow.dateHeader
+                    width: parent.width
+                    height: 24
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    text: bubbleRow.createdAt > 0 ? Qt.formatDateTime(new Date(bubbleRow.createdAt), "yyyy-MM-dd hh:mm") : ""
+                    color: "#8A8A8A"
+                    font.pixelSize: 12
+                }
 
                 Rectangle {
                     id: userBubble
                     visible: bubbleRow.isUser
                     anchors.right: parent.right
                     anchors.rightMargin: 16
+                    y: Math.max(0, bubbleRow.headerHeight)
                     width: Math.min(userText.implicitWidth + 28, bubbleRow.width * 0.75)
                     height: userText.implicitHeight + 20
                     radius: 14
@@ -165,8 +182,10 @@ Page {
                     id: agentColumn
                     visible: !bubbleRow.isUser
                     x: 16
+                    y: Math.max(0, bubbleRow.headerHeight)
                     spacing: 10
                     Rectangle {
+                        opacity: bubbleRow.grouped ? 0 : 1
                         width: 32
                         height: 32
                         radius: 8

@@ -1,6 +1,7 @@
 // A reply cut into Markdown blocks: where the cuts fall, and that a growing reply reports only its
 // unfinished tail as changed.
 
+#include "chat/ChatMessageListModel.h"
 #include "chat/ChatText.h"
 #include "chat/CodeHighlighter.h"
 #include "chat/MarkdownBlockModel.h"
@@ -10,6 +11,15 @@
 #include <QtTest>
 
 namespace {
+
+ChatMessage message(const char *author, qint64 createdAt)
+{
+    ChatMessage m;
+    m.author.id = QString::fromLatin1(author);
+    m.createdAt = createdAt;
+    m.id = QStringLiteral("m%1").arg(createdAt);
+    return m;
+}
 
 QStringList blockTexts(const QString &text)
 {
@@ -103,6 +113,29 @@ private slots:
         const QList<QTextLayout::FormatRange> formats = document.firstBlock().layout()->formats();
         QVERIFY(!formats.isEmpty());
         QCOMPARE(formats.constLast().format.foreground().color(), colour);
+    }
+
+    void dateHeadersAndGroups()
+    {
+        ChatMessageListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        auto header = [&](int row) { return model.index(row).data(ChatMessageListModel::DateHeaderRole).toBool(); };
+        auto grouped = [&](int row) { return model.index(row).data(ChatMessageListModel::GroupedRole).toBool(); };
+        // Newest first: 59.999 s after a message of the same author groups; 15 min + 1 ms opens a date.
+        model.appendOlder({message("111", 1'000'000 + 900'001 + 59'999), message("111", 1'000'000 + 900'001)});
+        QVERIFY(header(1)); // the oldest shown
+        QVERIFY(!header(0));
+        QVERIFY(grouped(0));
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.appendOlder({message("444", 1'000'000)});
+        QVERIFY(header(1)); // more than 15 minutes after the older one
+        QVERIFY(!grouped(1)); // another author
+        QCOMPARE(changed.count(), 1); // the former oldest was told
+        model.appendOlder({message("444", 1'000'000 - 900'000)});
+        QVERIFY(!header(2)); // exactly 15 minutes: no header
+        QVERIFY(!grouped(2)); // same author but a minute or more apart
+        model.prepend(message("111", 1'000'000 + 900'001 + 59'999 + 60'000));
+        QVERIFY(!grouped(0)); // a minute exactly
     }
 
     void onlyEmoji_data()
