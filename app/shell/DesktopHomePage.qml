@@ -86,9 +86,10 @@ Page {
                 active: pageState.chatListModel.hasChat
                 property int choice: pageState.chatListModel.choice
                 onChoiceChanged: if (active) { active = false; active = Qt.binding(() => pageState.chatListModel.hasChat) }
+                // The map is handed over once: a later choice builds a new page instead.
+                onLoaded: item.params = pageState.chatListModel.params
                 sourceComponent: ChatPage {
                     showBack: false
-                    params: pageState.chatListModel.params
                     routeKey: page.routeKey
                 }
             }
