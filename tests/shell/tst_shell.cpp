@@ -345,11 +345,11 @@ private slots:
 
     void viewGetsAPlaceholderForMissingPages()
     {
-        const QVariantList pages = XRouter::router().viewPages();
-        QCOMPARE(pages.size(), 1);
-        const QVariantMap splash = pages.first().toMap();
-        QCOMPARE(splash.value("source").toUrl(), QUrl("qrc:/Norvo/RoutePlaceholderPage.qml"));
-        QCOMPARE(splash.value("properties").toMap().value("pageClass").toString(), QString("SplashPage"));
+        // The settings page has no view of its own yet: it gets the placeholder, named after it.
+        XRouter::router().push("settingName");
+        const QVariantMap settings = XRouter::router().viewPages().last().toMap();
+        QCOMPARE(settings.value("source").toUrl(), QUrl("qrc:/Norvo/RoutePlaceholderPage.qml"));
+        QCOMPARE(settings.value("properties").toMap().value("pageClass").toString(), QString("ChatSettingPage"));
         XRouter::router().push("web", {{"url", "x"}});
         const QVariantMap web = XRouter::router().viewPages().last().toMap();
         QCOMPARE(web.value("source").toUrl(), QUrl("qrc:/Norvo/WebViewPage.qml"));
