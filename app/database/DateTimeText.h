@@ -12,10 +12,10 @@
 // offset). Orderings compare the stored text.
 namespace DateTimeText {
 
-// Local times are QDateTimes with the spec Qt::OffsetFromUTC and the local offset in force at that
+// Local times are QDateTimes with the time spec Qt::OffsetFromUTC and the local offset in force at that
 // instant (the same wall clock and instant as Qt::LocalTime, without asking the C library each
-// time); at a zero offset the spec is Qt::TimeZone with the fixed zone UTC+00:00. Only values
-// stored in UTC have the spec Qt::UTC.
+// time); at a zero offset the time spec is Qt::TimeZone with the fixed zone UTC+00:00. Only values
+// stored in UTC have the time spec Qt::UTC.
 
 // The local time at an instant (milliseconds since 1970-01-01 UTC).
 QDateTime localFromUtcMsecs(qint64 msecs);
