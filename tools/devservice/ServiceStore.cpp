@@ -351,20 +351,8 @@ std::string ServiceStore::addChat(const std::string &userId, const std::string &
 
 bool ServiceStore::deleteChat(const std::string &userId, const std::string &chatId)
 {
-    std::lock_guard lock(mutex_);
-    exec("BEGIN");
-    try {
-        const std::int64_t seq = nextSequence();
-        Statement s(db_, "UPDATE chats SET deleted = 1, seq = ?1"
-                         " WHERE id = ?2 AND user_id = ?3 AND deleted = 0");
-        s.bind(1, seq).bind(2, chatId).bind(3, userId).run();
-        const bool changed = s.changes() > 0;
-        exec(changed ? "COMMIT" : "ROLLBACK");
-        return changed;
-    } catch (...) {
-        exec("ROLLBACK");
-        throw;
-    }
+    return markDeleted("UPDATE chats SET deleted = 1, seq = ?1 WHERE id = ?2 AND user_id = ?3 AND deleted = 0",
+                       userId, chatId);
 }
 
 ServiceStore::Changes<ServiceStore::ChatChange>
@@ -451,13 +439,19 @@ bool ServiceStore::changePrompt(const std::string &userId, const std::string &pr
 
 bool ServiceStore::deletePrompt(const std::string &userId, const std::string &promptId)
 {
+    return markDeleted("UPDATE prompts SET deleted = 1, seq = ?1 WHERE id = ?2 AND user_id = ?3 AND deleted = 0",
+                       userId, promptId);
+}
+
+// Deletions stay as rows with a new sequence number, so the next synchronisation reports them.
+bool ServiceStore::markDeleted(const char *updateSql, const std::string &userId, const std::string &id)
+{
     std::lock_guard lock(mutex_);
     exec("BEGIN");
     try {
         const std::int64_t seq = nextSequence();
-        Statement s(db_, "UPDATE prompts SET deleted = 1, seq = ?1"
-                         " WHERE id = ?2 AND user_id = ?3 AND deleted = 0");
-        s.bind(1, seq).bind(2, promptId).bind(3, userId).run();
+        Statement s(db_, updateSql);
+        s.bind(1, seq).bind(2, id).bind(3, userId).run();
         const bool changed = s.changes() > 0;
         exec(changed ? "COMMIT" : "ROLLBACK");
         return changed;

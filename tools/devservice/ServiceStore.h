@@ -104,6 +104,8 @@ private:
     class Statement;
     void exec(const char *sql);
     std::int64_t nextSequence();
+    // Runs one of the fixed soft-delete statements (?1 sequence, ?2 id, ?3 owner) in a transaction.
+    bool markDeleted(const char *updateSql, const std::string &userId, const std::string &id);
     std::optional<User> readUser(Statement &statement);
 
     std::mutex mutex_;
