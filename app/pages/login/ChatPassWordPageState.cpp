@@ -20,13 +20,8 @@ void ChatPassWordPageState::goRegister(const QString &name, const QString &passw
     const NorvoLocalManager &texts = NorvoLocalManager::of();
     if (name.isEmpty())
         return ToastUtil::show(texts.registerPassNameNull());
-    if (password.isEmpty())
-        return ToastUtil::show(texts.registerPassPasswordNull());
-    if (passwordAgain.isEmpty())
-        return ToastUtil::show(texts.registerPassPasswordAgainNull());
-    if (password != passwordAgain)
-        return ToastUtil::show(texts.registerPassPasswordWrong());
-    register_(name, password);
+    if (isNewPasswordAccepted(password, passwordAgain))
+        register_(name, password);
 }
 
 void ChatPassWordPageState::register_(const QString &name, const QString &password)

@@ -9,14 +9,8 @@ ChatResetPassWordPageState::ChatResetPassWordPageState(QObject *parent) : LoginP
 void ChatResetPassWordPageState::goChange(const QString &password, const QString &passwordAgain)
 {
     emit focusCleared();
-    const NorvoLocalManager &texts = NorvoLocalManager::of();
-    if (password.isEmpty())
-        return ToastUtil::show(texts.registerPassPasswordNull());
-    if (passwordAgain.isEmpty())
-        return ToastUtil::show(texts.registerPassPasswordAgainNull());
-    if (password != passwordAgain)
-        return ToastUtil::show(texts.registerPassPasswordWrong());
-    changePassword(password);
+    if (isNewPasswordAccepted(password, passwordAgain))
+        changePassword(password);
 }
 
 void ChatResetPassWordPageState::changePassword(const QString &password)

@@ -19,6 +19,20 @@ void LoginPageState::setParams(const QVariantMap &params)
     emit paramsChanged();
 }
 
+bool LoginPageState::isNewPasswordAccepted(const QString &password, const QString &passwordAgain) const
+{
+    const NorvoLocalManager &texts = NorvoLocalManager::of();
+    if (password.isEmpty())
+        ToastUtil::show(texts.registerPassPasswordNull());
+    else if (passwordAgain.isEmpty())
+        ToastUtil::show(texts.registerPassPasswordAgainNull());
+    else if (password != passwordAgain)
+        ToastUtil::show(texts.registerPassPasswordWrong());
+    else
+        return true;
+    return false;
+}
+
 void LoginPageState::close()
 {
     // After the current turn: the screen may still be entering the view.

@@ -51,6 +51,9 @@ signals:
     void focusCleared();
 
 protected:
+    // Checks a new password and its repetition in order; a failed check shows its toast.
+    bool isNewPasswordAccepted(const QString &password, const QString &passwordAgain) const;
+
     // Runs `call` with the loading overlay shown; `done` runs with the reply once the overlay has
     // been hidden, and only while this screen still exists.
     template<typename Model, typename Call, typename Done>
