@@ -1,0 +1,73 @@
+#pragma once
+
+#include "FuzzCheck.h"
+#include "chat/ServiceStreamDecoder.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <cstdint>
+
+// What a streamed reply told the controller, in a form that can be compared: the text of the
+// fragments and how it ended.
+struct StreamOutcome {
+    QString text;
+    int ends = 0;  // done or error events
+    bool done = false;
+    qint64 tokens = 0;
+
+    bool operator==(const StreamOutcome &) const = default;
+};
+
+// Feeds `body` to a fresh `Parser`, cut into the pieces that `cuts` chooses (each byte of `cuts`
+// is the length of the next piece, 0 meaning the rest), then finishes it.
+template<typename Parser>
+StreamOutcome runStream(const QByteArray &body, const QByteArray &cuts)
+{
+    Parser parser;
+    StreamOutcome outcome;
+    const auto take = [&outcome](const QList<StreamEvent> &events) {
+        for (const StreamEvent &event : events) {
+            if (outcome.ends > 0)
+                fuzzInvariantBroken("an event followed the end of the reply");
+            switch (event.kind) {
+            case StreamEvent::Kind::fragment:
+                if (event.fragment.isEmpty())
+                    fuzzInvariantBroken("an empty fragment was handed on");
+                outcome.text += event.fragment;
+                break;
+            case StreamEvent::Kind::done:
+                ++outcome.ends;
+                outcome.done = true;
+                outcome.tokens = event.tokens;
+                break;
+            case StreamEvent::Kind::error:
+                if (!event.error)
+                    fuzzInvariantBroken("an error event carries no error");
+                ++outcome.ends;
+                break;
+            }
+        }
+    };
+    qsizetype at = 0;
+    for (qsizetype i = 0; at < body.size(); ++i) {
+        const int piece = i < cuts.size() ? static_cast<unsigned char>(cuts.at(i)) : 0;
+        const qsizetype length = piece == 0 ? body.size() - at : std::min<qsizetype>(piece, body.size() - at);
+        take(parser.feed(QByteArrayView(body).mid(at, length)));
+        at += length;
+    }
+    take(parser.finish());
+    if (outcome.ends != 1)
+        fuzzInvariantBroken("a finished reply did not end exactly once");
+    return outcome;
+}
+
+// Splits fuzz input into the cut lengths (first byte: how many) and the body.
+inline void splitStreamInput(const std::uint8_t *data, std::size_t size, QByteArray &cuts, QByteArray &body)
+{
+    if (size == 0)
+        return;
+    const std::size_t cutCount = std::min<std::size_t>(data[0] % 16, size - 1);
+    cuts = QByteArray(reinterpret_cast<const char *>(data) + 1, qsizetype(cutCount));
+    body = QByteArray(reinterpret_cast<const char *>(data) + 1 + cutCount, qsizetype(size - 1 - cutCount));
+}
