@@ -71,3 +71,18 @@ inline void splitStreamInput(const std::uint8_t *data, std::size_t size, QByteAr
     cuts = QByteArray(reinterpret_cast<const char *>(data) + 1, qsizetype(cutCount));
     body = QByteArray(reinterpret_cast<const char *>(data) + 1 + cutCount, qsizetype(size - 1 - cutCount));
 }
+
+// Where the network cuts the body changes nothing about a reply that ends well. (A reply that
+// fails part-way may hand on more or less of its text before the failure, depending on the cuts.)
+template<typename Parser>
+void checkCutsChangeNothing(const QByteArray &body, const QByteArray &cuts)
+{
+    const StreamOutcome whole = runStream<Parser>(body, {});
+    const auto compare = [&whole](const StreamOutcome &other, const char *what) {
+        if ((whole.done || other.done) && !(whole == other))
+            fuzzInvariantBroken(what);
+    };
+    compare(runStream<Parser>(body, cuts), "the reply read differently when cut into other pieces");
+    if (body.size() <= 512)
+        compare(runStream<Parser>(body, QByteArray(body.size(), '\1')), "the reply read differently one byte at a time");
+}
