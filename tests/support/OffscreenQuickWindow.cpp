@@ -1,0 +1,164 @@
+#include "OffscreenQuickWindow.h"
+
+#include "shell/ShellSetup.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+void qml_register_types_Norvo();
+
+OffscreenQuickWindow::OffscreenQuickWindow(QSize size) : m_size(size) {}
+
+OffscreenQuickWindow::~OffscreenQuickWindow()
+{
+    // The window goes before the engine that made it.
+    delete m_window;
+}
+
+bool OffscreenQuickWindow::prepareProcess(QString *error)
+{
+    // Texts, the toolkit style and the module's types are process-wide and set once.
+    static bool prepared = false;
+    static QString failure;
+    if (!prepared) {
+        prepared = true;
+        if (!ShellSetup::loadTexts(&failure) && failure.isEmpty())
+            failure = QStringLiteral("the text catalogue did not load");
+        ShellSetup::setStyle();
+        qml_register_types_Norvo();
+    }
+    if (error)
+        *error = failure;
+    return failure.isEmpty();
+}
+
+QByteArray OffscreenQuickWindow::shellWindowQml(QSize size)
+{
+    return QStringLiteral(R"(
+        import QtQuick
+        import QtQuick.Controls
+        import Norvo
+        ApplicationWindow {
+            width: %1; height: %2; visible: true
+            RouterView { objectName: "router"; anchors.fill: parent }
+            OverlayHost {}
+        }
+    )")
+        .arg(size.width())
+        .arg(size.height())
+        .toUtf8();
+}
+
+bool OffscreenQuickWindow::load(const QByteArray &qml)
+{
+    if (m_window) {
+        m_error = QStringLiteral("a window is already loaded");
+        return false;
+    }
+    if (!prepareProcess(&m_error))
+        return false;
+    m_engine.addImportPath(QStringLiteral("qrc:/"));
+    ShellSetup::prepareEngine(m_engine);
+    QStringList warnings;
+    const QMetaObject::Connection collecting =
+        QObject::connect(&m_engine, &QQmlEngine::warnings, &m_engine, [&warnings](const QList<QQmlError> &list) {
+            for (const QQmlError &e : list)
+                warnings << e.toString();
+        });
+    m_engine.loadData(qml.isEmpty() ? shellWindowQml(m_size) : qml);
+    QObject::disconnect(collecting);
+    const QList<QObject *> roots = m_engine.rootObjects();
+    m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constLast());
+    if (!m_window) {
+        m_error = QStringLiteral("the window did not load: ") + warnings.join(QLatin1Char('\n'));
+        return false;
+    }
+    if (!QTest::qWaitForWindowExposed(m_window)) {
+        m_error = QStringLiteral("the window was not exposed");
+        return false;
+    }
+    return true;
+}
+
+QQuickItem *OffscreenQuickWindow::contentItem() const
+{
+    return m_window ? m_window->contentItem() : nullptr;
+}
+
+QQuickItem *OffscreenQuickWindow::findItem(QQuickItem *root, const QString &objectName)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == objectName)
+        return root;
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = findItem(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
+QQuickItem *OffscreenQuickWindow::findItem(const QString &objectName) const
+{
+    return findItem(contentItem(), objectName);
+}
+
+QQuickItem *OffscreenQuickWindow::waitForItem(const QString &objectName, int timeoutMs) const
+{
+    QQuickItem *item = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            item = findItem(objectName);
+            return item && item->isVisible() && item->window() == m_window;
+        },
+        timeoutMs);
+    return shown ? item : nullptr;
+}
+
+QList<QQuickItem *> OffscreenQuickWindow::collect(QQuickItem *root, const char *className)
+{
+    QList<QQuickItem *> found;
+    if (!root)
+        return found;
+    if (root->inherits(className))
+        found << root;
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *child : children)
+        found << collect(child, className);
+    return found;
+}
+
+void OffscreenQuickWindow::click(QQuickItem *item) const
+{
+    if (item)
+        click(item, QPointF(item->width() / 2, item->height() / 2));
+}
+
+void OffscreenQuickWindow::click(QQuickItem *item, QPointF local) const
+{
+    if (item)
+        clickAt(item->mapToScene(local));
+}
+
+void OffscreenQuickWindow::clickAt(QPointF windowPos) const
+{
+    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, windowPos.toPoint());
+}
+
+void OffscreenQuickWindow::type(const QString &text) const
+{
+    for (const QChar c : text) {
+        // Letters map to their key codes; everything else travels as text only.
+        const QChar upper = c.toUpper();
+        const Qt::Key code = upper.unicode() < 0x80 && upper.isPrint() ? Qt::Key(upper.unicode()) : Qt::Key_unknown;
+        const Qt::KeyboardModifiers modifiers = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+        QTest::sendKeyEvent(QTest::Click, m_window, code, QString(c), modifiers);
+    }
+}
+
+void OffscreenQuickWindow::key(Qt::Key key) const
+{
+    QTest::keyClick(m_window, key);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPointF>
+#include <QQmlApplicationEngine>
+#include <QSize>
+#include <QString>
+
+class QQuickItem;
+class QQuickWindow;
+
+// The application's window for offscreen GUI tests: a QML engine prepared like the app's own
+// (texts, style, the Norvo module, the image provider), and a window that shows the router's stack
+// with the overlays (panels, toast, loading indicator) over it.
+//
+//     OffscreenQuickWindow view({1080, 720});
+//     QVERIFY2(view.load(), qPrintable(view.errorText()));
+//     QQuickItem *field = view.waitForItem("emailField");
+//     view.click(view.findItem("continueButton"));
+//
+// Open the preferences store (CacheManager) before loading. Platform overrides that decide the
+// layout (operating system, window size) must be set before the pages are built.
+class OffscreenQuickWindow {
+public:
+    explicit OffscreenQuickWindow(QSize size = {390, 844});
+    ~OffscreenQuickWindow();
+    OffscreenQuickWindow(const OffscreenQuickWindow &) = delete;
+    OffscreenQuickWindow &operator=(const OffscreenQuickWindow &) = delete;
+
+    // The router view with objectName "router", and the overlay host.
+    static QByteArray shellWindowQml(QSize size);
+
+    // Loads `qml` (an ApplicationWindow; the shell window by default) and waits until it is
+    // exposed. False, with errorText(), when it did not load.
+    bool load(const QByteArray &qml = {});
+    QString errorText() const { return m_error; }
+
+    QQmlApplicationEngine &engine() { return m_engine; }
+    QQuickWindow *window() const { return m_window; }
+    QQuickItem *contentItem() const;
+
+    // The first item named `objectName` in the window's item tree. Popups (dialogs, panels) live in
+    // the window's overlay, outside their QObject parents, so the item tree is searched, depth first.
+    QQuickItem *findItem(const QString &objectName) const;
+    // The named item that is visible and part of the scene; waits up to timeoutMs for it.
+    QQuickItem *waitForItem(const QString &objectName, int timeoutMs = 5000) const;
+    static QQuickItem *findItem(QQuickItem *root, const QString &objectName);
+    // Every item under `root` (itself included) whose class inherits `className` ("QQuickText").
+    static QList<QQuickItem *> collect(QQuickItem *root, const char *className);
+
+    // A left click at the item's centre (or at `local`, in the item's coordinates), as a user would.
+    void click(QQuickItem *item) const;
+    void click(QQuickItem *item, QPointF local) const;
+    // A click at a point of the window.
+    void clickAt(QPointF windowPos) const;
+    // Types `text` into the item that holds the keyboard focus, one key event per character.
+    void type(const QString &text) const;
+    // One key press and release (Qt::Key_Return, Qt::Key_Backspace, ...), to the focused item.
+    void key(Qt::Key key) const;
+
+private:
+    static bool prepareProcess(QString *error);
+
+    QSize m_size;
+    QQmlApplicationEngine m_engine;
+    QQuickWindow *m_window = nullptr;
+    QString m_error;
+};
