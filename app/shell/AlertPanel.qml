@@ -73,6 +73,7 @@ Item {
             Layout.fillWidth: true
             spacing: 16
             PanelButton {
+                objectName: "alertCancel"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 text: panel.cancelText
@@ -80,6 +81,7 @@ Item {
                 onClicked: panel.cancelled()
             }
             PanelButton {
+                objectName: "alertConfirm"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 text: panel.confirmText
