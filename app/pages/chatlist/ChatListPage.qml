@@ -87,6 +87,7 @@ Page {
 
         delegate: SwipeDelegate {
             id: row
+            objectName: "chatRow"
             required property int index
             required property string chatName
             required property string initial
@@ -156,6 +157,7 @@ Page {
                 }
             }
             swipe.right: Rectangle {
+                objectName: "swipeDelete"
                 width: 80
                 height: row.height
                 anchors.right: parent.right
@@ -195,6 +197,7 @@ Page {
             radius: 10
         }
         MenuItem {
+            objectName: "deleteMenuItem"
             text: NorvoLocalManager.texts.chatListDelete
             onTriggered: pageState.deleteChat(rowMenu.row)
         }
@@ -242,6 +245,7 @@ Page {
 
             // Name page.
             ColumnLayout {
+                objectName: "namePage"
                 anchors.fill: parent
                 anchors.margins: 20
                 spacing: 10
@@ -257,6 +261,7 @@ Page {
                         font.bold: true
                     }
                     NavigationIcon {
+                        objectName: "sheetClose"
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         kind: "close"
@@ -285,11 +290,13 @@ Page {
                 }
                 Text { text: NorvoLocalManager.texts.chatListAddChatPrompt; color: ThemeHost.colors.textColor; font.pixelSize: 14 }
                 Rectangle {
+                    objectName: "promptSelector"
                     Layout.fillWidth: true
                     implicitHeight: 40
                     radius: 8
                     color: ThemeHost.colors.fieldColor
                     Text {
+                        objectName: "promptSelectorText"
                         anchors.left: parent.left
                         anchors.leftMargin: 12
                         anchors.right: arrow.left
@@ -324,6 +331,7 @@ Page {
                 }
                 Item { Layout.fillHeight: true }
                 PanelButton {
+                    objectName: "addChatButton"
                     Layout.fillWidth: true
                     text: NorvoLocalManager.texts.chatListAddChatAdd
                     onClicked: pageState.commitAddChat(nameField.text)
@@ -332,6 +340,7 @@ Page {
 
             // Prompt page.
             ColumnLayout {
+                objectName: "promptPage"
                 anchors.fill: parent
                 anchors.margins: 20
                 spacing: 10
@@ -360,6 +369,7 @@ Page {
                     clip: true
                     model: [{ "title": NorvoLocalManager.texts.chatListAddChatPromptNone }].concat(pageState.promptChoices)
                     delegate: ItemDelegate {
+                        objectName: "promptChoice"
                         required property int index
                         required property var modelData
                         width: ListView.view.width
