@@ -6,6 +6,15 @@
 
 #include <QGuiApplication>
 #include <QNetworkInformation>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#ifdef NORVO_E2E_DRIVER
+#include "E2eDriver.h"
+#endif
 
 #ifdef Q_OS_WIN
 #include "NativeWindowSetup.h"
@@ -21,6 +30,29 @@ namespace {
 void registerPlatformServices()
 {
     QNetworkInformation::loadDefaultBackend(); // without a backend the app simply has no reachability
+}
+
+// With NORVO_REPORT_FIRST_FRAME set, prints "norvo first frame <ns>" once, when the window has
+// shown its first frame: the steady (monotonic) clock in nanoseconds, so that a start-up benchmark
+// can compare it with the moment it started the program.
+void reportFirstFrame()
+{
+    if (qEnvironmentVariableIsEmpty("NORVO_REPORT_FIRST_FRAME") || !app::engine())
+        return;
+    for (QObject *root : app::engine()->rootObjects()) {
+        auto *window = qobject_cast<QQuickWindow *>(root);
+        if (!window)
+            continue;
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection] {
+            QObject::disconnect(*connection);
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            std::printf("norvo first frame %lld\n",
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+            std::fflush(stdout);
+        });
+        return;
+    }
 }
 
 } // namespace
@@ -45,5 +77,9 @@ int main(int argc, char *argv[])
     arguments.removeFirst(); // `app` gets the arguments without the program name
     if (!app::main(arguments))
         return 1;
+    reportFirstFrame();
+#ifdef NORVO_E2E_DRIVER
+    E2eDriver::startFromEnvironment(&application);
+#endif
     return application.exec();
 }
