@@ -33,6 +33,8 @@ set(shell_QML
     RoutePlaceholderPage.qml
     RouterView.qml
     TfTranLoadingDialog.qml
+    ThemeMenuBar.qml
+    ThemeNativeMenuBar.qml
     ThemePage.qml
     ToastView.qml
     WebViewPage.qml

@@ -345,11 +345,19 @@ private slots:
 
     void viewGetsAPlaceholderForMissingPages()
     {
-        // The settings page has no view of its own yet: it gets the placeholder, named after it.
-        XRouter::router().push("settingName");
-        const QVariantMap settings = XRouter::router().viewPages().last().toMap();
-        QCOMPARE(settings.value("source").toUrl(), QUrl("qrc:/Norvo/RoutePlaceholderPage.qml"));
-        QCOMPARE(settings.value("properties").toMap().value("pageClass").toString(), QString("ChatSettingPage"));
+        // A route whose page has no view of its own yet gets the placeholder, named after its class.
+        // Screens gain their views over time, so the route is looked up rather than named.
+        const XRouter::Route *missing = nullptr;
+        for (const XRouter::Route &route : XRouter::routes()) {
+            if (!QFile::exists(QStringLiteral(":/Norvo/%1.qml").arg(route.pageClass())))
+                missing = &route;
+        }
+        if (!missing)
+            QSKIP("every page has its own view");
+        XRouter::router().push(missing->name);
+        const QVariantMap placeholder = XRouter::router().viewPages().last().toMap();
+        QCOMPARE(placeholder.value("source").toUrl(), QUrl("qrc:/Norvo/RoutePlaceholderPage.qml"));
+        QCOMPARE(placeholder.value("properties").toMap().value("pageClass").toString(), missing->pageClass());
         XRouter::router().push("web", {{"url", "x"}});
         const QVariantMap web = XRouter::router().viewPages().last().toMap();
         QCOMPARE(web.value("source").toUrl(), QUrl("qrc:/Norvo/WebViewPage.qml"));

@@ -1,0 +1,189 @@
+import QtQuick
+import QtQuick.Controls
+import Norvo
+
+// The settings (about) page: the logo, name, version and maker, then the community, feedback and
+// legal rows. On the desktop layout a centred panel over the dimmed window; elsewhere a screen.
+Item {
+    id: page
+    property var params: ({})
+    property int routeKey: 0
+
+    ChatSettingPageState {
+        id: pageState
+        routeKey: page.routeKey
+    }
+
+    readonly property bool desktop: pageState.desktopStyle
+
+    // On the desktop layout the panel floats over the screen it was opened from, which the router's
+    // stack view would otherwise hide once this page has entered.
+    StackView.onActivated: {
+        if (!page.desktop || !StackView.view)
+            return
+        const below = StackView.view.get(StackView.index - 1, StackView.DontLoad)
+        if (below)
+            Qt.callLater(() => { below.visible = true })
+    }
+
+    // The window below, dimmed; a tap outside the panel does nothing.
+    Rectangle {
+        anchors.fill: parent
+        visible: page.desktop
+        color: Qt.rgba(0x35 / 255, 0x37 / 255, 0x3F / 255, 0.3)
+        MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; onWheel: wheel => wheel.accepted = true }
+    }
+
+    Rectangle {
+        id: surface
+        objectName: "settingsSurface"
+        anchors.centerIn: parent
+        width: page.desktop ? Math.round(page.width * 0.52) : page.width
+        height: page.desktop ? Math.round(width * 0.95) : page.height
+        radius: page.desktop ? 10 : 0
+        color: ThemeHost.colors.backgroundColor
+        border.width: page.desktop ? 1 : 0
+        border.color: ThemeHost.colors.dividerColor
+        clip: true
+
+        Item {
+            id: titleBar
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: 52
+            NavigationIcon {
+                objectName: "backControl"
+                anchors.left: parent.left
+                anchors.leftMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
+                kind: page.desktop ? "close" : "back"
+                color: ThemeHost.colors.textColor
+                onClicked: pageState.close()
+            }
+            Text {
+                anchors.centerIn: parent
+                width: parent.width - 120
+                horizontalAlignment: Text.AlignHCenter
+                elide: Text.ElideRight
+                text: NorvoLocalManager.texts.aboutTitle
+                color: ThemeHost.colors.textColor
+                font.pixelSize: 18
+                font.weight: Font.DemiBold
+            }
+        }
+
+        Flickable {
+            id: scroller
+            objectName: "settingsScroller"
+            anchors.top: titleBar.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: page.desktop ? 1 : 0
+            anchors.topMargin: 0
+            contentWidth: width
+            contentHeight: column.implicitHeight + 28
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            ScrollBar.vertical: ScrollBar { policy: scroller.contentHeight > scroller.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+
+            Column {
+                id: column
+                x: Math.round((scroller.width - width) / 2)
+                width: Math.min(scroller.width - (page.desktop ? 64 : 32), 560)
+                spacing: 0
+
+                Item { width: 1; height: 4 }
+                LocalAssetImage {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: "xlogo"
+                    width: 150
+                    height: 150
+                    tint: ThemeHost.colors.textColor
+                }
+                Item { width: 1; height: 6 }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: pageState.appName
+                    color: ThemeHost.colors.textColor
+                    font.pixelSize: 20
+                    font.weight: Font.Bold
+                }
+                Item { width: 1; height: 6 }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: pageState.version
+                    color: ThemeHost.colors.secondaryTextColor
+                    font.pixelSize: 16
+                }
+                Item { width: 1; height: 10 }
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 6
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "A"
+                        color: ThemeHost.colors.secondaryTextColor
+                        font.pixelSize: 14
+                    }
+                    LocalAssetImage {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "maker_mark"
+                        width: 18
+                        height: 18
+                        tint: ThemeHost.colors.secondaryTextColor
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Application"
+                        color: ThemeHost.colors.secondaryTextColor
+                        font.pixelSize: 14
+                    }
+                }
+
+                Repeater {
+                    model: pageState.sections
+                    delegate: Column {
+                        id: section
+                        required property var modelData
+                        width: column.width
+                        topPadding: 22
+                        spacing: 8
+                        Text {
+                            leftPadding: 4
+                            text: NorvoLocalManager.texts[section.modelData.heading] || ""
+                            color: ThemeHost.colors.secondaryTextColor
+                            font.pixelSize: 13
+                        }
+                        Rectangle {
+                            width: parent.width
+                            height: rows.implicitHeight
+                            radius: 10
+                            color: ThemeHost.colors.cardColor
+                            clip: true
+                            Column {
+                                id: rows
+                                width: parent.width
+                                Repeater {
+                                    model: section.modelData.rows
+                                    delegate: SettingRow {
+                                        required property string modelData
+                                        required property int index
+                                        objectName: "settingRow_" + modelData
+                                        width: rows.width
+                                        separated: index > 0
+                                        text: NorvoLocalManager.texts[modelData] || ""
+                                        onClicked: pageState.open(modelData)
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
