@@ -56,6 +56,16 @@ public:
     static void usedCommunityPrompts(const QString &promptId, std::function<void(std::optional<BaseModel>)> done);
     static void appConfig(std::function<void(std::optional<AppConfig>)> done);
 
+    // Tests an OpenAI key with one GET of the usage path for `date` (local, "2024-03-05"): on
+    // phones straight through a usable system proxy, otherwise (and when that fails) through the
+    // host's native channel. Later, at most one callback runs: onInvalid with the reply's error
+    // code and message when the service calls the key invalid or deactivated, or with the
+    // channel's error code and "" when the exchange failed; onValid with the reply text for any
+    // other completed reply. An empty `key` means the key in use.
+    static void getLeftToken(const QString &date, std::function<void(const QString &reply)> onValid,
+                             std::function<void(const QString &code, const QString &message)> onInvalid,
+                             const QString &key = {});
+
     // The single-reply chat: exactly one of the two callbacks runs, later; the error is the
     // NetException of the exchange (a reply asking for a new sign-in does not sign out here).
     static void sendMessage(const nlohmann::ordered_json &body, const QString &uid,

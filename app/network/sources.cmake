@@ -1,10 +1,12 @@
 set(network_SOURCES
     Api.cpp Api.h
     ApiChat.cpp
+    ApiKeyCheck.cpp UsageCheck.h
     CancelToken.h
     DirectStreamTransport.cpp DirectStreamTransport.h
     NetException.cpp NetException.h
     NetUtils.cpp NetUtils.h
+    NetUtilsEnvelope.cpp
     NetUtilsStream.cpp
     RC4Util.cpp RC4Util.h
     Report.cpp Report.h
