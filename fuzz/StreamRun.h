@@ -53,7 +53,7 @@ StreamOutcome runStream(const QByteArray &body, const QByteArray &cuts)
     for (qsizetype i = 0; at < body.size(); ++i) {
         const int piece = i < cuts.size() ? static_cast<unsigned char>(cuts.at(i)) : 0;
         const qsizetype length = piece == 0 ? body.size() - at : std::min<qsizetype>(piece, body.size() - at);
-        take(parser.feed(QByteArrayView(body).mid(at, length)));
+        take(parser.feed(QByteArrayView(body.constData() + at, length)));
         at += length;
     }
     take(parser.finish());
