@@ -21,15 +21,24 @@ struct StreamOutcome {
 
 // Feeds `body` to a fresh `Parser`, cut into the pieces that `cuts` chooses (each byte of `cuts`
 // is the length of the next piece, 0 meaning the rest), then finishes it.
+//
+// The service's stream goes on being read after its end record (later records are handled by the
+// same rules, and the controller ignores them); the outcome is what came up to the first end.
+// Parsers whose reply stops at its end set `endIsFinal`, and any event after it is a fault.
 template<typename Parser>
-StreamOutcome runStream(const QByteArray &body, const QByteArray &cuts)
+StreamOutcome runStream(const QByteArray &body, const QByteArray &cuts, bool endIsFinal)
 {
     Parser parser;
     StreamOutcome outcome;
-    const auto take = [&outcome](const QList<StreamEvent> &events) {
+    const auto take = [&outcome, endIsFinal](const QList<StreamEvent> &events) {
         for (const StreamEvent &event : events) {
-            if (outcome.ends > 0)
-                fuzzInvariantBroken("an event followed the end of the reply");
+            if (outcome.ends > 0) {
+                if (endIsFinal)
+                    fuzzInvariantBroken("an event followed the end of the reply");
+                if (event.kind == StreamEvent::Kind::fragment && event.fragment.isEmpty())
+                    fuzzInvariantBroken("an empty fragment was handed on");
+                continue;
+            }
             switch (event.kind) {
             case StreamEvent::Kind::fragment:
                 if (event.fragment.isEmpty())
@@ -58,7 +67,7 @@ StreamOutcome runStream(const QByteArray &body, const QByteArray &cuts)
     }
     take(parser.finish());
     if (outcome.ends != 1)
-        fuzzInvariantBroken("a finished reply did not end exactly once");
+        fuzzInvariantBroken("a finished reply did not end");
     return outcome;
 }
 
@@ -75,14 +84,14 @@ inline void splitStreamInput(const std::uint8_t *data, std::size_t size, QByteAr
 // Where the network cuts the body changes nothing about a reply that ends well. (A reply that
 // fails part-way may hand on more or less of its text before the failure, depending on the cuts.)
 template<typename Parser>
-void checkCutsChangeNothing(const QByteArray &body, const QByteArray &cuts)
+void checkCutsChangeNothing(const QByteArray &body, const QByteArray &cuts, bool endIsFinal)
 {
-    const StreamOutcome whole = runStream<Parser>(body, {});
+    const StreamOutcome whole = runStream<Parser>(body, {}, endIsFinal);
     const auto compare = [&whole](const StreamOutcome &other, const char *what) {
         if ((whole.done || other.done) && !(whole == other))
             fuzzInvariantBroken(what);
     };
-    compare(runStream<Parser>(body, cuts), "the reply read differently when cut into other pieces");
+    compare(runStream<Parser>(body, cuts, endIsFinal), "the reply read differently when cut into other pieces");
     if (body.size() <= 512)
-        compare(runStream<Parser>(body, QByteArray(body.size(), '\1')), "the reply read differently one byte at a time");
+        compare(runStream<Parser>(body, QByteArray(body.size(), '\1'), endIsFinal), "the reply read differently one byte at a time");
 }

@@ -11,9 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QByteArray body;
     splitStreamInput(data, size, cuts, body);
     if (body.contains("norvo_error:")) {
-        runStream<OpenAiStreamParser>(body, cuts);
+        runStream<OpenAiStreamParser>(body, cuts, true);
         return 0;
     }
-    checkCutsChangeNothing<OpenAiStreamParser>(body, cuts);
+    checkCutsChangeNothing<OpenAiStreamParser>(body, cuts, true);
     return 0;
 }
