@@ -202,6 +202,25 @@ chat context when the developer configured a relay to a model endpoint.</p>
 </body></html>
 )";
 
+// A page that describes itself with Open Graph tags, and its image (a 48 x 24 PNG in the accent
+// blue), for link previews in the chat.
+const char previewPage[] = R"(<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8">
+<title>Norvo preview page (development service)</title>
+<meta property="og:title" content="Norvo &amp; friends: a page with a preview">
+<meta property="og:description" content="Served by the development service for link previews.">
+<meta property="og:image" content="/pages/preview.png">
+</head>
+<body><p>A page with Open Graph tags.</p></body></html>
+)";
+
+const char previewImage[] =
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x30\x00\x00\x00\x18"
+    "\x08\x02\x00\x00\x00\x33\x9f\xe9\x8b\x00\x00\x00\x2c\x49\x44\x41\x54\x78\xda\xed\xce\x41\x09\x00"
+    "\x00\x08\x04\xb0\xeb\x64\x3c\x7b\xfb\xb6\x86\xe0\x60\x01\x96\xea\x39\x25\x42\x42\x42\x42\x42\x42"
+    "\x42\x42\x42\x42\x42\x42\xbf\x42\x0b\xa8\xbb\x62\x6a\x9d\xce\x00\xb9\x00\x00\x00\x00\x49\x45\x4e"
+    "\x44\xae\x42\x60\x82";
+
 } // namespace
 
 struct DevServer::Call {
@@ -309,9 +328,16 @@ void DevServer::installRoutes()
     server_.Get("/policy.txt/privacy-norvo.htm", [](const httplib::Request &, httplib::Response &r) {
         r.set_content(privacyPage, "text/html; charset=utf-8");
     });
+    server_.Get("/pages/preview.html", [](const httplib::Request &, httplib::Response &r) {
+        r.set_content(previewPage, "text/html; charset=utf-8");
+    });
+    server_.Get("/pages/preview.png", [](const httplib::Request &, httplib::Response &r) {
+        r.set_content(previewImage, sizeof previewImage - 1, "image/png");
+    });
     server_.Get("/", [](const httplib::Request &, httplib::Response &r) {
         r.set_content("Norvo development service. Service endpoints under /norvo/, the streamed chat "
-                      "at /stream/chat, OpenAI paths under /v1/, switches at /control.\n",
+                      "at /stream/chat, OpenAI paths under /v1/, switches at /control, a page with a link preview at "
+                      "/pages/preview.html.\n",
                       "text/plain; charset=utf-8");
     });
 }
