@@ -36,6 +36,7 @@ Page {
         color: page.dark ? "#131313" : "white"
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: ThemeHost.colors.dividerColor }
         NavigationIcon {
+            objectName: "backButton"
             visible: page.showBack
             anchors.left: parent.left
             anchors.leftMargin: 8
@@ -129,7 +130,9 @@ Page {
             delegate: Item {
                 id: bubbleRow
                 required property int index
+                required property string messageId
                 required property string text
+                required property var previewData
                 required property string tips
                 required property bool isUser
                 required property string avatarLetter
@@ -137,6 +140,8 @@ Page {
                 required property bool grouped
                 required property var createdAt
                 readonly property bool onlyEmoji: ChatText.isOnlyEmoji(text)
+                // Replies shown from history ask for their link's preview when they first appear.
+                Component.onCompleted: if (!isUser) pageState.requestLinkPreview(messageId)
                 readonly property real headerHeight: dateHeader ? 34 : (grouped ? -10 : 0)
                 width: ListView.view.width
                 implicitHeight: headerHeight + (isUser ? userBubble.height : agentColumn.implicitHeight)
@@ -216,6 +221,12 @@ Page {
                                     id: emojiText
                                     TextEdit { text: bubbleRow.text; readOnly: true; selectByMouse: true; font.pixelSize: 40 }
                                 }
+                            }
+                            LinkPreviewCard {
+                                objectName: "linkPreview"
+                                width: parent.width
+                                preview: bubbleRow.previewData
+                                dark: page.dark
                             }
                             Text {
                                 objectName: "tipsLine"

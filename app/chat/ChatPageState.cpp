@@ -1,5 +1,7 @@
 #include "ChatPageState.h"
 
+#include "LinkPreviewFetcher.h"
+
 #include "database/DatabaseError.h"
 #include "network/Api.h"
 #include "network/NetException.h"
@@ -45,6 +47,14 @@ ChatPageState::ChatPageState(QObject *parent)
     m_pendingRefresh.setSingleShot(true);
     m_pendingRefresh.setInterval(refreshInterval);
     connect(&m_pendingRefresh, &QTimer::timeout, this, &ChatPageState::refreshGrowingReply);
+    connect(&LinkPreviewFetcher::instance(), &LinkPreviewFetcher::fetched, this,
+            [this](const QString &link, const QVariantMap &preview) {
+                const QStringList waiting = m_previewWaiting.take(link);
+                if (preview.isEmpty())
+                    return; // the page gave no preview
+                for (const QString &messageId : waiting)
+                    previewDataFetched(messageId, preview);
+            });
 }
 
 ChatPageState::~ChatPageState()
@@ -313,6 +323,7 @@ void ChatPageState::finishReply(ReplyProgress &progress, const QString &tips)
     m_reply.reset();
     ++m_exchange; // the reply is complete: later records of this exchange change nothing
     emit jumpToBottom();
+    requestLinkPreview(reply.id);
 }
 
 void ChatPageState::failReply(const ReplyProgress &progress, const QString &question, const std::exception_ptr &error)
@@ -356,9 +367,11 @@ void ChatPageState::_sendSuccess(const ChatRes &reply, const QString &question)
     setExchangeState(false, m_stopVisible, m_retryVisible);
     const QString content = reply.respContent.value_or(QString());
     if (!content.isEmpty()) {
-        addMessage(_messageBuilder->agentReplyMsg(tipsLine(reply.tokens.value_or(QString()).toLongLong()), content),
-                   _buildShortMsg(content));
+        const ChatMessage answer =
+            _messageBuilder->agentReplyMsg(tipsLine(reply.tokens.value_or(QString()).toLongLong()), content);
+        addMessage(answer, _buildShortMsg(content));
         m_context.addAssistantMessage(content);
+        requestLinkPreview(answer.id);
     } else {
         _sendNullBackMessages(catalogueText("replyEmptyMessages"));
     }
@@ -507,8 +520,9 @@ void ChatPageState::openPromptEditor()
 
 void ChatPageState::previewDataFetched(const QString &messageId, const QVariantMap &previewData)
 {
+    // The newest message is usually the reply that holds the link: it takes its preview as well.
     const int row = m_messages.rowOf(messageId);
-    if (m_sending || row <= 0)
+    if (m_sending || row < 0)
         return;
     ChatMessage message = m_messages.messages().at(row);
     if (message.author.id == MessageBuilder::userId)
@@ -516,6 +530,31 @@ void ChatPageState::previewDataFetched(const QString &messageId, const QVariantM
     message.previewData = nlohmann::ordered_json::parse(
         QJsonDocument::fromVariant(previewData).toJson(QJsonDocument::Compact).toStdString());
     m_messages.replaceAt(row, message);
+}
+
+void ChatPageState::requestLinkPreview(const QString &messageId)
+{
+    const int row = m_messages.rowOf(messageId);
+    if (m_sending || row < 0)
+        return;
+    const ChatMessage &message = m_messages.messages().at(row);
+    if (message.author.id == MessageBuilder::userId || message.previewData)
+        return;
+    const QString link = LinkPreviewFetcher::firstLink(message.text);
+    if (link.isEmpty())
+        return;
+    LinkPreviewFetcher &fetcher = LinkPreviewFetcher::instance();
+    const QVariantMap known = fetcher.cached(link);
+    if (!known.isEmpty()) {
+        previewDataFetched(messageId, known);
+        return;
+    }
+    QStringList &waiting = m_previewWaiting[link];
+    if (!waiting.contains(messageId))
+        waiting.append(messageId);
+    fetcher.fetch(link); // asks only once per address; a page known to give none ends here
+    if (fetcher.cached(link).isEmpty() && !fetcher.isPending(link))
+        m_previewWaiting.remove(link);
 }
 
 void ChatPageState::setExchangeState(bool sending, bool stopVisible, bool retryVisible)

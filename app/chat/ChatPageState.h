@@ -10,7 +10,9 @@
 #include "network/NetUtils.h"
 #include "network/models/ChatRes.h"
 
+#include <QHash>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -73,6 +75,9 @@ public:
     Q_INVOKABLE void saveMaxTokens();
     Q_INVOKABLE void openPromptEditor();
     Q_INVOKABLE void previewDataFetched(const QString &messageId, const QVariantMap &previewData);
+    // A shown agent reply that links to a web page gets that page's preview once it has been
+    // fetched (at once when it is known already). Nothing happens while sending.
+    Q_INVOKABLE void requestLinkPreview(const QString &messageId);
 
     // "" for an empty text; else trimmed, line feeds removed, at most the first 100 characters.
     static QString _buildShortMsg(const QString &text);
@@ -160,4 +165,6 @@ private:
     // Each send, stop and clear starts a new exchange number; callbacks of older exchanges are
     // ignored, so a stopped or cleared exchange cannot bring anything back on screen.
     int m_exchange = 0;
+    // Messages waiting for the preview of the page they link to, by address.
+    QHash<QString, QStringList> m_previewWaiting;
 };

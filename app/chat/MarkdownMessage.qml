@@ -32,7 +32,7 @@ Column {
                     text: blockText
                     color: message.textColor
                     font.pixelSize: 15
-                    onLinkActivated: (link) => Qt.openUrlExternally(link)
+                    onLinkActivated: (link) => LinkPreviewFetcher.openLink(link)
                     HoverHandler { cursorShape: parent.hoveredLink ? Qt.PointingHandCursor : Qt.IBeamCursor }
                 }
             }

@@ -1,6 +1,8 @@
 set(chat_SOURCES
     ChatMessageListModel.cpp ChatMessageListModel.h
     ChatText.cpp ChatText.h
+    LinkPreview.cpp LinkPreview.h
+    LinkPreviewFetcher.cpp LinkPreviewFetcher.h
     CodeHighlighter.cpp CodeHighlighter.h
     MarkdownBlockModel.cpp MarkdownBlockModel.h
     MarkdownBlocks.cpp MarkdownBlocks.h
@@ -16,5 +18,6 @@ set(chat_SOURCES
 )
 set(chat_QML
     ChatPage.qml
+    LinkPreviewCard.qml
     MarkdownMessage.qml
 )

@@ -1,0 +1,133 @@
+#include "LinkPreviewFetcher.h"
+
+#include "LinkPreview.h"
+#include "network/NetUtils.h"
+#include "shell/UrlLauncher.h"
+
+#include <QJSEngine>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUrl>
+
+namespace {
+
+bool isWebAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+bool isHtml(const QByteArray &contentType)
+{
+    const QByteArray type = contentType.split(';').constFirst().trimmed().toLower();
+    return type.isEmpty() || type == "text/html" || type == "application/xhtml+xml";
+}
+
+} // namespace
+
+LinkPreviewFetcher::LinkPreviewFetcher(QObject *parent) : QObject(parent) {}
+
+LinkPreviewFetcher &LinkPreviewFetcher::instance()
+{
+    static LinkPreviewFetcher *fetcher = new LinkPreviewFetcher;
+    return *fetcher;
+}
+
+LinkPreviewFetcher *LinkPreviewFetcher::create(QQmlEngine *, QJSEngine *)
+{
+    LinkPreviewFetcher *fetcher = &instance();
+    QJSEngine::setObjectOwnership(fetcher, QJSEngine::CppOwnership);
+    return fetcher;
+}
+
+QString LinkPreviewFetcher::firstLink(const QString &text)
+{
+    return LinkPreview::firstLink(text);
+}
+
+QVariantMap LinkPreviewFetcher::cached(const QString &link) const
+{
+    return m_cache.value(link);
+}
+
+void LinkPreviewFetcher::fetch(const QString &link)
+{
+    if (link.isEmpty() || m_cache.contains(link) || m_pending.contains(link))
+        return;
+    const QUrl url(link);
+    if (!isWebAddress(url)) {
+        m_cache.insert(link, {});
+        return;
+    }
+    m_pending.insert(link);
+
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
+    request.setRawHeader("Accept", "text/html,application/xhtml+xml;q=0.9,*/*;q=0.1");
+    request.setTransferTimeout(0);
+
+    QNetworkAccessManager *client = NetUtils::createClient();
+    QNetworkReply *reply = client->get(request);
+    NetUtils::watchTimeouts(reply, NetUtils::timeouts());
+    const int generation = m_generation;
+    QPointer<LinkPreviewFetcher> self(this);
+
+    // A page that is not HTML, or that goes on past the limit, is not read further.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
+        if (!isHtml(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()))
+            reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > maxPageBytes && !reply->property("truncated").toBool()) {
+            reply->setProperty("truncated", true);
+            reply->setProperty("head", reply->read(maxPageBytes));
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, client, [self, client, reply, link, url, generation] {
+        reply->deleteLater();
+        client->deleteLater();
+        if (!self || generation != self->m_generation)
+            return;
+        const QByteArray contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        std::optional<QVariantMap> preview;
+        if (reply->property("truncated").toBool()) {
+            preview = LinkPreview::readPage(reply->property("head").toByteArray(), url, contentType);
+        } else if (!NetUtils::transportFailure(reply) && isHtml(contentType)) {
+            const QUrl pageUrl = reply->url().isValid() ? reply->url() : url; // after redirects
+            preview = LinkPreview::readPage(reply->read(maxPageBytes), pageUrl, contentType);
+        }
+        // Failures of any kind simply mean no preview.
+        QVariantMap data = preview.value_or(QVariantMap());
+        if (!data.isEmpty())
+            data.insert(QStringLiteral("link"), link);
+        self->finish(link, data);
+    });
+}
+
+void LinkPreviewFetcher::finish(const QString &link, const QVariantMap &preview)
+{
+    m_pending.remove(link);
+    m_cache.insert(link, preview);
+    emit fetched(link, preview);
+}
+
+bool LinkPreviewFetcher::openLink(const QString &link)
+{
+    const QUrl url(link);
+    if (url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0)
+        return url.isValid() && UrlLauncher::open(url);
+    return isWebAddress(url) && UrlLauncher::open(url);
+}
+
+void LinkPreviewFetcher::clearForTesting()
+{
+    ++m_generation;
+    m_cache.clear();
+    m_pending.clear();
+}
