@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringDecoder>
 #include <cstdint>
 
 // What a streamed reply told the controller, in a form that can be compared: the text of the
@@ -83,10 +84,18 @@ inline void splitStreamInput(const std::uint8_t *data, std::size_t size, QByteAr
 
 // Where the network cuts the body changes nothing about a reply that ends well. (A reply that
 // fails part-way may hand on more or less of its text before the failure, depending on the cuts.)
+// A body that is not UTF-8 fails in the read that holds the bad bytes, and whatever lay before
+// them in that read is not handed on: there the outcome depends on the cuts by design.
 template<typename Parser>
 void checkCutsChangeNothing(const QByteArray &body, const QByteArray &cuts, bool endIsFinal)
 {
     const StreamOutcome whole = runStream<Parser>(body, {}, endIsFinal);
+    QStringDecoder strict(QStringDecoder::Utf8);
+    const QString decoded = strict.decode(body); // the decoder runs when its result is taken
+    if (strict.hasError()) {
+        runStream<Parser>(body, cuts, endIsFinal);
+        return;
+    }
     const auto compare = [&whole](const StreamOutcome &other, const char *what) {
         if ((whole.done || other.done) && !(whole == other))
             fuzzInvariantBroken(what);

@@ -3,6 +3,7 @@
 #include "FuzzCheck.h"
 #include "network/SM4.h"
 
+#include <algorithm>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -16,8 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const QString &hexText : {QString::fromLatin1(rest), QString::fromLatin1(rest.toHex())}) {
         try {
             const QString plain = SM4::decrypt(hexText, key);
-            if (plain.size() > hexText.size() / 2)
-                fuzzInvariantBroken("SM4 produced more characters than its input had digits");
+            // The plaintext is written over a buffer of at least 32 bytes (the service's unpadding).
+            if (plain.size() > std::max<qsizetype>(32, hexText.size() / 2))
+                fuzzInvariantBroken("SM4 produced more characters than its cipher text had bytes");
         } catch (const SM4DecryptError &) {
         }
     }

@@ -19,8 +19,10 @@ struct CipherFree {
 // RC4 lives in the legacy provider; loading it explicitly also requires loading the default one.
 void loadProviders()
 {
-    static const bool loaded = OSSL_PROVIDER_load(nullptr, "legacy") != nullptr
-                               && OSSL_PROVIDER_load(nullptr, "default") != nullptr;
+    // Loaded once for the whole process; the handles are kept so the providers stay reachable.
+    static OSSL_PROVIDER *const legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+    static OSSL_PROVIDER *const fallback = OSSL_PROVIDER_load(nullptr, "default");
+    static const bool loaded = legacy != nullptr && fallback != nullptr;
     if (!loaded)
         throw std::runtime_error("OpenSSL's legacy provider (RC4) is not available");
 }
