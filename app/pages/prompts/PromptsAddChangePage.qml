@@ -32,6 +32,15 @@ Item {
         property bool editing: false
         signal activated()
         signal submitted()
+
+        function enterPressed(event) {
+            if (multiLine) {
+                event.accepted = false
+                return
+            }
+            input.focus = false
+            submitted()
+        }
         Layout.fillWidth: true
         implicitHeight: multiLine ? 100 : 44
         radius: 10
@@ -73,15 +82,9 @@ Item {
                     else if (cursorRectangle.y + cursorRectangle.height > scroller.contentY + scroller.height)
                         scroller.contentY = cursorRectangle.y + cursorRectangle.height - scroller.height
                 }
-                Keys.onReturnPressed: (event) => {
-                    if (box.multiLine) {
-                        event.accepted = false
-                    } else {
-                        input.focus = false
-                        box.submitted()
-                    }
-                }
-                Keys.onEnterPressed: (event) => Keys.returnPressed(event)
+                // Enter ends a one-line field (the field is submitted) and is a new line in the content.
+                Keys.onReturnPressed: (event) => box.enterPressed(event)
+                Keys.onEnterPressed: (event) => box.enterPressed(event)
             }
         }
         Text {

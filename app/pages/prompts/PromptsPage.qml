@@ -116,7 +116,9 @@ Page {
                 lineLength: 28
                 insetBottom: 1
                 tabRect: {
-                    const tab = tabRepeater.itemAt(page.shownTab)
+                    // Re-evaluated when the tabs are created and laid out (itemAt alone does not notify).
+                    const laidOut = tabRepeater.count > page.shownTab && tabRow.width > 0
+                    const tab = laidOut ? tabRepeater.itemAt(page.shownTab) : null
                     return tab ? Qt.rect(tabRow.x + tab.x, 0, tab.width, tabBar.height) : Qt.rect(0, 0, 0, 0)
                 }
                 Behavior on tabRect { PropertyAnimation { duration: 200; easing.type: Easing.OutCubic } }
