@@ -11,6 +11,23 @@ namespace {
 
 const QString chatMark = QStringLiteral("chat");
 
+// The statements run once per entry of a merge, as constant texts so that the connection's
+// prepared statements are reused without building SQL per row. The look-up needs only the "id"
+// of the first row that the full SELECT * … ORDER BY "createTime" DESC would give.
+const QString findChatSql = QStringLiteral(
+    "SELECT \"id\" FROM \"chat_conversation\" WHERE \"user_id\" = ?1 AND \"chat_id\" = ?2 "
+    "ORDER BY \"createTime\" DESC LIMIT 1");
+const QString insertChatSql = QStringLiteral(
+    "INSERT OR REPLACE INTO \"chat_conversation\" (\"chat_id\", \"chat_name\", \"prompt_id\", \"user_id\", "
+    "\"last_short_msg\", \"createTime\") VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+const QString deleteChatSql = QStringLiteral("DELETE FROM \"chat_conversation\" WHERE \"chat_id\" = ?1");
+
+// A service text as a bound value: a null QString is SQL NULL.
+SqlValue textValue(const QString &text)
+{
+    return text.isNull() ? SqlValue() : SqlValue(text);
+}
+
 } // namespace
 
 ChatConversationProvider::ChatConversationProvider() = default;
@@ -36,16 +53,19 @@ std::vector<ChatConversationData> ChatConversationProvider::syncChatList2Db(
     std::vector<ChatConversationData> chats;
     db.transaction([&] {
         if (model) {
+            SqliteConnection &connection = db.connection();
             const QString userId = LoginManager::instance().getUserId();
             // The prompt table does not change during the merge: look each prompt up once.
             QHash<QString, QString> promptDescriptions;
+            std::vector<SqlValue> parameters;
+            parameters.reserve(6);
             for (const ChatInfoModel &entry : model->chatList) {
                 if (entry.type != QLatin1String("0") && entry.type != QLatin1String("1"))
                     continue;
                 if (entry.chatId.isNull())
                     throw DatabaseError(QStringLiteral("A synchronised chat has no chat id"));
                 if (entry.type == QLatin1String("0")) {
-                    db.chatConversation().deleteWhere({{"chat_id", entry.chatId}});
+                    connection.execute(deleteChatSql, {entry.chatId});
                     continue;
                 }
                 // The reply model gives "" for an absent "createTime": that is no time, like null,
@@ -58,16 +78,19 @@ std::vector<ChatConversationData> ChatConversationProvider::syncChatList2Db(
                                                            "an ISO-8601 date-time text"));
                     createTime = *parsed;
                 }
-                const auto found = db.chatConversation().select({{"user_id", userId}, {"chat_id", entry.chatId}},
-                                                                {{"createTime", true}});
-                ChatConversationCompanion row;
-                row.chatId = textField(entry.chatId);
-                row.chatName = textField(entry.chatName);
-                row.promptId = textField(entry.promptId);
-                row.userId = userId;
-                row.createTime = createTime;
+                // The row check of every table write: the owner column is NOT NULL.
+                if (userId.isNull())
+                    throw DatabaseError(QStringLiteral("A row for table \"chat_conversation\" was refused: "
+                                                       "\"user_id\" must not be null"));
+                const std::vector<SqlRow> found = connection.query(findChatSql, {userId, entry.chatId});
                 if (!found.empty()) {
-                    row.id = found.front().id;
+                    ChatConversationCompanion row;
+                    row.id = std::get<qint64>(found.front().front());
+                    row.chatId = textField(entry.chatId);
+                    row.chatName = textField(entry.chatName);
+                    row.promptId = textField(entry.promptId);
+                    row.userId = userId;
+                    row.createTime = createTime;
                     db.chatConversation().replace(row);
                 } else {
                     QString shortMsg;
@@ -78,8 +101,14 @@ std::vector<ChatConversationData> ChatConversationProvider::syncChatList2Db(
                                                               promptProvider().getPromptById(entry.promptId).promptDesc);
                         shortMsg = *known;
                     }
-                    row.lastShortMsg = shortMsg.isNull() ? QString(QLatin1String("")) : shortMsg;
-                    db.chatConversation().insert(row, InsertMode::insertOrReplace);
+                    parameters.clear();
+                    parameters.push_back(entry.chatId);
+                    parameters.push_back(textValue(entry.chatName));
+                    parameters.push_back(textValue(entry.promptId));
+                    parameters.push_back(userId);
+                    parameters.push_back(shortMsg.isNull() ? QString(QLatin1String("")) : shortMsg);
+                    parameters.push_back(DateTimeText::format(createTime));
+                    connection.insert(insertChatSql, parameters);
                 }
             }
             if (!model->timestamp.isNull()) {
