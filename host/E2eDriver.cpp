@@ -125,6 +125,9 @@ E2eDriver *E2eDriver::startFromEnvironment(QObject *parent)
 E2eDriver::E2eDriver(QObject *parent)
     : QObject(parent)
 {
+    // Typed keys go to the focused item of the active window, as with a user at the keyboard.
+    for (QWindow *window : QGuiApplication::topLevelWindows())
+        window->requestActivate();
     connect(&m_server, &QLocalServer::newConnection, this, &E2eDriver::accept);
 }
 
@@ -185,7 +188,14 @@ QByteArray E2eDriver::handle(const QByteArray &line)
                 : QPointF(item->width() / 2, item->height() / 2);
             QTest::mouseClick(mainWindow(), Qt::LeftButton, Qt::NoModifier, item->mapToScene(local).toPoint());
         } else if (name == QLatin1String("type")) {
-            QTest::keyClicks(mainWindow(), command.value(QStringLiteral("text")).toString());
+            QQuickWindow *window = mainWindow();
+            if (!window->activeFocusItem())
+                throw CommandError("no item has the keyboard focus");
+            for (const QChar character : command.value(QStringLiteral("text")).toString()) {
+                const char16_t code = character.toUpper().unicode();
+                const Qt::Key key = code >= 0x20 && code < 0x7f ? Qt::Key(code) : Qt::Key_unknown;
+                QTest::sendKeyEvent(QTest::Click, window, key, QString(character), Qt::NoModifier);
+            }
         } else if (name == QLatin1String("key")) {
             QTest::keyClick(mainWindow(), keyNamed(command.value(QStringLiteral("key")).toString()));
         } else if (name == QLatin1String("get")) {
@@ -199,7 +209,7 @@ QByteArray E2eDriver::handle(const QByteArray &line)
                 throw CommandError("the property cannot be set");
         } else if (name == QLatin1String("rows")) {
             const QQuickItem *item = findItem(command);
-            const auto *model = qvariant_cast<QAbstractItemModel *>(item->property("model"));
+            const auto *model = qobject_cast<QAbstractItemModel *>(item->property("model").value<QObject *>());
             if (!model)
                 throw CommandError("the item has no list model");
             const QByteArray role = command.value(QStringLiteral("role")).toString().toUtf8();

@@ -62,6 +62,7 @@ private slots:
 
 private:
     bool startProgram();
+    bool fill(const QString &field, const QString &text);
     void screenshot(const QString &name);
     bool openChat();
     QStringList messages();
@@ -105,6 +106,13 @@ bool TestE2e::startProgram()
         return false;
     }
     return true;
+}
+
+// Empties a text field, then clicks it and types into it.
+bool TestE2e::fill(const QString &field, const QString &text)
+{
+    return m_norvo->ok({{"cmd", "set"}, {"name", field}, {"property", "text"}, {"value", ""}})
+        && m_norvo->click(named(field)) && m_norvo->type(text);
 }
 
 void TestE2e::screenshot(const QString &name)
@@ -155,8 +163,7 @@ void TestE2e::registerWithEmailCode()
     // Adding a chat without an account opens the sign-in screen.
     QVERIFY(m_norvo->click(named(QStringLiteral("addButton"))));
     QVERIFY(m_norvo->waitShown(named(QStringLiteral("emailField"))));
-    QVERIFY(m_norvo->click(named(QStringLiteral("emailField"))));
-    QVERIFY(m_norvo->type(email));
+    QVERIFY(fill(QStringLiteral("emailField"), email));
     QVERIFY(m_norvo->click(named(QStringLiteral("continueButton"))));
 
     QVERIFY(m_norvo->waitShown(named(QStringLiteral("codeInput"))));
@@ -166,12 +173,9 @@ void TestE2e::registerWithEmailCode()
     QVERIFY(m_norvo->type(code));
 
     QVERIFY(m_norvo->waitShown(named(QStringLiteral("passwordAgainField"))));
-    QVERIFY(m_norvo->click(named(QStringLiteral("nameField"))));
-    QVERIFY(m_norvo->type(QStringLiteral("Traveller")));
-    QVERIFY(m_norvo->click(named(QStringLiteral("passwordField"))));
-    QVERIFY(m_norvo->type(password));
-    QVERIFY(m_norvo->click(named(QStringLiteral("passwordAgainField"))));
-    QVERIFY(m_norvo->type(password));
+    QVERIFY(fill(QStringLiteral("nameField"), QStringLiteral("Traveller")));
+    QVERIFY(fill(QStringLiteral("passwordField"), password));
+    QVERIFY(fill(QStringLiteral("passwordAgainField"), password));
     screenshot(QStringLiteral("02-register-form"));
     QVERIFY(m_norvo->click(named(QStringLiteral("registerButton"))));
 
@@ -196,8 +200,7 @@ void TestE2e::createChatWithPrompt()
 
     QVERIFY(m_norvo->click(named(QStringLiteral("emptyAddButton"))));
     QVERIFY(m_norvo->waitShown(named(QStringLiteral("nameField"))));
-    QVERIFY(m_norvo->click(named(QStringLiteral("nameField"))));
-    QVERIFY(m_norvo->type(chatName));
+    QVERIFY(fill(QStringLiteral("nameField"), chatName));
     QVERIFY(m_norvo->click(showing(QStringLiteral("No prompt"))));
     QVERIFY(m_norvo->waitShown(showing(promptTitle)));
     QVERIFY(m_norvo->click(showing(promptTitle)));
@@ -243,14 +246,19 @@ void TestE2e::streamedReplyGrowsStopsAndRetries()
     QTest::qWait(300); // several fragment intervals: nothing more may arrive
     QCOMPARE(messages().last(), stopped);
 
-    // Retry: the question is asked again and a whole reply with its tips line arrives.
+    // Retry: the question is asked again and a whole reply with its tips line arrives; the stop
+    // and retry control goes away.
     QVERIFY(m_service.control(R"({"paceMs": 5})"));
     QVERIFY(m_norvo->click(named(QStringLiteral("stopRetry"))));
-    QVERIFY(m_norvo->waitShown(named(QStringLiteral("tipsLine")), 30000));
-    QVERIFY(waitForIdleChat());
+    QVERIFY(NorvoProcess::waitUntil(
+        [&] {
+            return !m_norvo->isShown(named(QStringLiteral("stopRetry")))
+                && m_norvo->isShown(named(QStringLiteral("tipsLine"))) && messages().last() != stopped;
+        },
+        30000));
     const QStringList shown = messages();
-    QVERIFY2(shown.size() >= 2, qPrintable(shown.join(QLatin1Char('|'))));
-    QVERIFY(shown.last().contains(firstQuestion) || shown.last().size() > stopped.size());
+    QCOMPARE(shown.first(), firstQuestion);
+    QVERIFY(shown.last().size() > stopped.size());
     screenshot(QStringLiteral("04-reply-retried"));
 }
 
@@ -277,12 +285,10 @@ void TestE2e::singleReplyAfterRestart()
 void TestE2e::signInFromLoginScreen()
 {
     QVERIFY(m_norvo->waitShown(named(QStringLiteral("emailField"))));
-    QVERIFY(m_norvo->click(named(QStringLiteral("emailField"))));
-    QVERIFY(m_norvo->type(email));
+    QVERIFY(fill(QStringLiteral("emailField"), email));
     QVERIFY(m_norvo->click(named(QStringLiteral("continueButton"))));
     QVERIFY(m_norvo->waitShown(named(QStringLiteral("signInButton"))));
-    QVERIFY(m_norvo->click(named(QStringLiteral("passwordField"))));
-    QVERIFY(m_norvo->type(password));
+    QVERIFY(fill(QStringLiteral("passwordField"), password));
     QVERIFY(m_norvo->click(named(QStringLiteral("signInButton"))));
     QVERIFY(NorvoProcess::waitUntil([&] { return !m_norvo->isShown(named(QStringLiteral("loginDialog"))); }));
 }
