@@ -2,6 +2,7 @@
 // streamed reply rendered as Markdown blocks, with its tips line, and the input is emptied.
 
 #include "DevServiceProcess.h"
+#include "OffscreenQuickWindow.h"
 
 #include "network/Api.h"
 #include "shell/ShellSetup.h"
@@ -9,12 +10,9 @@
 #include "startup/CacheManager.h"
 #include "startup/LoginManager.h"
 
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
-
-void qml_register_types_Norvo();
 
 namespace {
 
@@ -28,25 +26,6 @@ std::optional<Model> await(Start start)
     return *result;
 }
 
-void collect(QQuickItem *root, const char *className, QList<QQuickItem *> &out)
-{
-    if (root->inherits(className))
-        out << root;
-    for (QQuickItem *child : root->childItems())
-        collect(child, className, out);
-}
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class TestChatPageView : public QObject {
@@ -55,8 +34,7 @@ class TestChatPageView : public QObject {
 private:
     DevServiceProcess service { { QStringLiteral("--pace-ms"), QStringLiteral("0") } };
     QTemporaryDir documents;
-    QQmlApplicationEngine engine;
-    QQuickWindow *window = nullptr;
+    OffscreenQuickWindow view { { 390, 844 } };
 
 private slots:
     void initTestCase()
@@ -67,11 +45,6 @@ private slots:
         qputenv("NORVO_SERVICE_URL", service.serviceUrl().toUtf8());
         qputenv("NORVO_OPENAI_URL", service.rootUrl().toUtf8());
         CacheManager::instance().initCache();
-        QVERIFY(ShellSetup::loadTexts());
-        ShellSetup::setStyle();
-        qml_register_types_Norvo();
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        ShellSetup::prepareEngine(engine);
 
         const QString email = QStringLiteral("view.%1@example.org").arg(QCoreApplication::applicationPid());
         QVERIFY(await<BaseModel>([&](auto done) { Api::checkEmail(email, done); }));
@@ -91,29 +64,17 @@ private slots:
         XRouter::router().go("home");
         XRouter::router().push("chat", {{"uuid", chatId}, {"chatName", "Markdown"}, {"maxTokens", "1000"},
                                         {"needContext", "true"}, {"promptId", ""}});
-        engine.loadData(R"(
-            import QtQuick
-            import QtQuick.Controls
-            import Norvo
-            ApplicationWindow {
-                width: 390; height: 844; visible: true
-                RouterView { anchors.fill: parent }
-                OverlayHost {}
-            }
-        )");
-        QCOMPARE(engine.rootObjects().size(), 1);
-        window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-        QVERIFY(window && QTest::qWaitForWindowExposed(window));
+        QVERIFY2(view.load(), qPrintable(view.errorText()));
     }
 
     void streamedReplyIsShownAsMarkdown()
     {
         QQuickItem *input = nullptr;
-        QTRY_VERIFY((input = findItem(window->contentItem(), "input")));
-        QQuickItem *title = findItem(window->contentItem(), "chatTitle");
+        QTRY_VERIFY((input = view.findItem("input")));
+        QQuickItem *title = view.findItem("chatTitle");
         QVERIFY(title);
         QCOMPARE(title->property("text").toString(), "Markdown");
-        QVERIFY(!findItem(window->contentItem(), "promptLabel")->isVisible());
+        QVERIFY(!view.findItem("promptLabel")->isVisible());
 
         input->setProperty("text", "Show me a table and some code");
         QQuickItem *page = input;
@@ -126,8 +87,7 @@ private slots:
 
         // The reply arrives as Markdown blocks with the tips line under it.
         auto tipsShown = [&] {
-            QList<QQuickItem *> texts;
-            collect(window->contentItem(), "QQuickText", texts);
+            const QList<QQuickItem *> texts = OffscreenQuickWindow::collect(view.contentItem(), "QQuickText");
             for (QQuickItem *text : texts) {
                 if (text->objectName() == "tipsLine" && text->isVisible() && text->property("text").toString().contains("tokens"))
                     return true;
@@ -135,16 +95,15 @@ private slots:
             return false;
         };
         QTRY_VERIFY_WITH_TIMEOUT(tipsShown(), 20000);
-        QList<QQuickItem *> edits;
-        collect(window->contentItem(), "QQuickTextEdit", edits);
+        const QList<QQuickItem *> edits = OffscreenQuickWindow::collect(view.contentItem(), "QQuickTextEdit");
         int markdownBlocks = 0;
         for (QQuickItem *edit : edits) {
             if (edit->property("textFormat").toInt() == 3 /* MarkdownText */ && !edit->property("text").toString().isEmpty())
                 ++markdownBlocks;
         }
         QVERIFY2(markdownBlocks >= 1, qPrintable(QString::number(markdownBlocks)));
-        QTRY_VERIFY(!findItem(window->contentItem(), "stopRetry")->isVisible());
-        QVERIFY(findItem(window->contentItem(), "sendButton")->isVisible() == false); // empty input
+        QTRY_VERIFY(!view.findItem("stopRetry")->isVisible());
+        QVERIFY(view.findItem("sendButton")->isVisible() == false); // empty input
     }
 };
 

@@ -1,33 +1,17 @@
+#include "OffscreenQuickWindow.h"
+
 #include "shell/Dialogs.h"
 #include "shell/NorvoLocalManager.h"
-#include "shell/ShellSetup.h"
 #include "shell/ToastUtil.h"
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
 #include "startup/CacheManager.h"
 
 #include <QPointer>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
-
-void qml_register_types_Norvo();
-
-namespace {
-// Popups live in the window's overlay, outside their QObject parents: search the item tree.
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-} // namespace
 
 // The overlay views over a phone-sized window: what only the QML side can get wrong.
 class ShellViewsTest : public QObject {
@@ -38,25 +22,8 @@ private slots:
     {
         QVERIFY(m_home.isValid());
         CacheManager::instance().initCache(m_home.filePath("preferences.ini"));
-        QVERIFY(ShellSetup::loadTexts());
-        ShellSetup::setStyle();
-        qml_register_types_Norvo();
-        m_engine.addImportPath(QStringLiteral("qrc:/"));
-        ShellSetup::prepareEngine(m_engine);
-        m_engine.loadData(R"(
-            import QtQuick
-            import QtQuick.Controls
-            import Norvo
-            ApplicationWindow {
-                width: 390; height: 844; visible: true
-                RouterView { objectName: "router"; anchors.fill: parent }
-                OverlayHost {}
-            }
-        )");
-        QCOMPARE(m_engine.rootObjects().size(), 1);
-        m_window = qobject_cast<QQuickWindow *>(m_engine.rootObjects().first());
-        QVERIFY(m_window);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QVERIFY2(m_view.load(), qPrintable(m_view.errorText()));
+        m_window = m_view.window();
     }
 
     void cleanup()
@@ -76,7 +43,7 @@ private slots:
             Dialogs::instance().showAlertDialog("", "Deleted. Undo?", "Undo", "Close");
         });
         QTRY_COMPARE(panels->property("count").toInt(), 1);
-        QQuickItem *alert = findItem(m_window->contentItem(), "alertPanel");
+        QQuickItem *alert = m_view.findItem("alertPanel");
         QVERIFY(alert);
         QCOMPARE(alert->property("title").toString(), NorvoLocalManager::of().alertDefaultTitle());
 
@@ -86,14 +53,14 @@ private slots:
         QCOMPARE(panelsWhenCalled, 0);
         QTRY_VERIFY(!first); // the first panel's view is gone
         QCOMPARE(panels->property("count").toInt(), 1); // the second panel stays open
-        QQuickItem *second = findItem(m_window->contentItem(), "alertPanel");
+        QQuickItem *second = m_view.findItem("alertPanel");
         QVERIFY(second);
         QCOMPARE(second->property("message").toString(), QString("Deleted. Undo?"));
     }
 
     void routerViewMirrorsTheStack()
     {
-        QQuickItem *stack = findItem(m_window->contentItem(), "router");
+        QQuickItem *stack = m_view.findItem("router");
         QVERIFY(stack);
         XRouter &router = XRouter::router();
         router.resetForTesting();
@@ -128,7 +95,7 @@ private slots:
 
     void emptyToastShowsNothing()
     {
-        QQuickItem *plate = findItem(m_window->contentItem(), "toastPlate");
+        QQuickItem *plate = m_view.findItem("toastPlate");
         QVERIFY(plate);
         QTRY_VERIFY(!plate->isVisible());
         ToastUtil::show("");
@@ -139,7 +106,7 @@ private slots:
 
 private:
     QTemporaryDir m_home;
-    QQmlApplicationEngine m_engine;
+    OffscreenQuickWindow m_view { { 390, 844 } };
     QQuickWindow *m_window = nullptr;
 };
 

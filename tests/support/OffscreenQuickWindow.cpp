@@ -105,13 +105,31 @@ QQuickItem *OffscreenQuickWindow::findItem(const QString &objectName) const
     return findItem(contentItem(), objectName);
 }
 
+QList<QQuickItem *> OffscreenQuickWindow::findItems(QQuickItem *root, const QString &objectName)
+{
+    QList<QQuickItem *> found;
+    if (!root)
+        return found;
+    if (root->objectName() == objectName)
+        found << root;
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *child : children)
+        found << findItems(child, objectName);
+    return found;
+}
+
 QQuickItem *OffscreenQuickWindow::waitForItem(const QString &objectName, int timeoutMs) const
 {
     QQuickItem *item = nullptr;
     const bool shown = QTest::qWaitFor(
         [&] {
-            item = findItem(objectName);
-            return item && item->isVisible() && item->window() == m_window;
+            item = nullptr;
+            const QList<QQuickItem *> named = findItems(contentItem(), objectName);
+            for (QQuickItem *candidate : named) {
+                if (candidate->isVisible())
+                    item = candidate;
+            }
+            return item != nullptr;
         },
         timeoutMs);
     return shown ? item : nullptr;

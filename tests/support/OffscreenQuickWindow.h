@@ -43,9 +43,12 @@ public:
     // The first item named `objectName` in the window's item tree. Popups (dialogs, panels) live in
     // the window's overlay, outside their QObject parents, so the item tree is searched, depth first.
     QQuickItem *findItem(const QString &objectName) const;
-    // The named item that is visible and part of the scene; waits up to timeoutMs for it.
+    // The topmost visible item named `objectName` (the last in tree order: screens stacked later,
+    // and popups opened later, come later); waits up to timeoutMs for one. Null when none showed.
     QQuickItem *waitForItem(const QString &objectName, int timeoutMs = 5000) const;
     static QQuickItem *findItem(QQuickItem *root, const QString &objectName);
+    // Every item named `objectName` under `root`, in tree order.
+    static QList<QQuickItem *> findItems(QQuickItem *root, const QString &objectName);
     // Every item under `root` (itself included) whose class inherits `className` ("QQuickText").
     static QList<QQuickItem *> collect(QQuickItem *root, const char *className);
 
