@@ -42,7 +42,7 @@ Item {
                         width: parent.width
                         height: 74
                         onCompleted: code => pageState.checkEmailCode(code)
-                        Component.onCompleted: takeFocus()
+                        Component.onCompleted: frame.focusOnShow(this)
                     }
                     Text {
                         width: parent.width

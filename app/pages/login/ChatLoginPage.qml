@@ -72,7 +72,7 @@ Item {
                         inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
                         EnterKey.type: Qt.EnterKeyDone
                         onAccepted: pageState.checkEmail(text)
-                        Component.onCompleted: forceActiveFocus()
+                        Component.onCompleted: frame.focusOnShow(this)
                     }
                     LoginButton {
                         objectName: "continueButton"
@@ -131,12 +131,13 @@ Item {
                         anchors.horizontalCenter: parent.horizontalCenter
                         spacing: 6
                         Text { anchors.verticalCenter: parent.verticalCenter; text: "A"; color: ThemeHost.colors.secondaryTextColor; font.pixelSize: 12 }
-                        Image {
+                        // Tinted like the words beside it, so that it shows on the dark theme too.
+                        LocalAssetImage {
                             anchors.verticalCenter: parent.verticalCenter
-                            source: StyleUtil.imageUrl("maker_mark")
-                            sourceSize.height: 16
+                            name: "maker_mark"
+                            tint: ThemeHost.colors.secondaryTextColor
+                            width: 16
                             height: 16
-                            fillMode: Image.PreserveAspectFit
                         }
                         Text { anchors.verticalCenter: parent.verticalCenter; text: "Application"; color: ThemeHost.colors.secondaryTextColor; font.pixelSize: 12 }
                     }

@@ -44,7 +44,7 @@ Item {
                         placeholderText: NorvoLocalManager.texts.loginPassWordPlace
                         EnterKey.type: Qt.EnterKeyDone
                         onAccepted: pageState.submitFromKeyboard(text)
-                        Component.onCompleted: forceActiveFocus()
+                        Component.onCompleted: frame.focusOnShow(this)
                     }
                     LoginButton {
                         objectName: "signInButton"

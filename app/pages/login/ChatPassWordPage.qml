@@ -43,7 +43,7 @@ Item {
                         placeholderText: NorvoLocalManager.texts.registerPassNamePlace
                         EnterKey.type: Qt.EnterKeyNext
                         onAccepted: passwordField.forceActiveFocus()
-                        Component.onCompleted: forceActiveFocus()
+                        Component.onCompleted: frame.focusOnShow(this)
                     }
                     LoginTextField {
                         id: passwordField

@@ -44,7 +44,7 @@ Item {
                         placeholderText: NorvoLocalManager.texts.resetPassWordPassPlace
                         EnterKey.type: Qt.EnterKeyNext
                         onAccepted: againField.forceActiveFocus()
-                        Component.onCompleted: forceActiveFocus()
+                        Component.onCompleted: frame.focusOnShow(this)
                     }
                     LoginTextField {
                         id: againField
