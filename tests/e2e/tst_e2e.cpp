@@ -6,7 +6,6 @@
 #include "DevServiceProcess.h"
 #include "NorvoProcess.h"
 #include "network/Api.h"
-#include "network/BaseModel.h"
 #include "startup/CacheManager.h"
 #include "startup/LoginManager.h"
 
