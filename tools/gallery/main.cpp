@@ -7,6 +7,7 @@
 // file under tools/gallery/scenes/ (an Item that fills the window; it may open panels, toasts or
 // routes when it is completed).
 
+#include "GallerySession.h"
 #include "event/EventBus.h"
 #include "shell/Dialogs.h"
 #include "shell/NorvoLocalManager.h"
@@ -59,6 +60,7 @@ void resetState()
     while (Dialogs::instance().count() > 0)
         Dialogs::instance().closeTop();
     XRouter::router().resetForTesting();
+    GallerySession::signOut();
 }
 
 bool render(QQmlEngine &engine, const QString &scene, const Form &form, bool dark, const QString &outDir)
@@ -104,6 +106,10 @@ int main(int argc, char *argv[])
         qputenv("QT_QUICK_BACKEND", "software");
     QTemporaryDir home; // the gallery never touches the user's preferences
     qputenv("NORVO_CONFIG_DIR", home.path().toUtf8());
+    // Scenes with a signed-in user ask the service now and then: point every address at a local
+    // port where nothing listens, so the gallery never leaves the machine.
+    for (const char *variable : {"NORVO_SERVICE_URL", "NORVO_OPENAI_URL", "NORVO_PAGES_URL"})
+        qputenv(variable, "http://127.0.0.1:9/norvo/");
     QGuiApplication app(argc, argv);
 
     QCommandLineParser parser;
@@ -151,6 +157,8 @@ int main(int argc, char *argv[])
     NorvoLocalManager::of().setLanguageCode(parser.value(langOption));
     ShellSetup::setStyle();
     qml_register_types_Norvo();
+    GallerySession session;
+    qmlRegisterSingletonInstance("NorvoGallery", 1, 0, "GallerySession", &session);
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     ShellSetup::prepareEngine(engine);
