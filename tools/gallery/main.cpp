@@ -106,9 +106,9 @@ int main(int argc, char *argv[])
         qputenv("QT_QUICK_BACKEND", "software");
     QTemporaryDir home; // the gallery never touches the user's preferences
     qputenv("NORVO_CONFIG_DIR", home.path().toUtf8());
-    // Scenes with a signed-in user ask the service now and then: point every address at a local
+    // Scenes with a signed-in user ask the service now and then: point the service addresses at a local
     // port where nothing listens, so the gallery never leaves the machine.
-    for (const char *variable : {"NORVO_SERVICE_URL", "NORVO_OPENAI_URL", "NORVO_PAGES_URL"})
+    for (const char *variable : {"NORVO_SERVICE_URL", "NORVO_OPENAI_URL"})
         qputenv(variable, "http://127.0.0.1:9/norvo/");
     QGuiApplication app(argc, argv);
 
