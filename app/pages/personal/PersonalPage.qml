@@ -132,7 +132,11 @@ Page {
                     width: parent.width
                     height: visible ? 74 : 0
                     padding: 0
-                    background: Rectangle { color: ThemeHost.colors.cardColor }
+                    // The card's last row: square at the top, rounded like the card below.
+                    background: Item {
+                        Rectangle { anchors.fill: parent; radius: 12; color: ThemeHost.colors.cardColor }
+                        Rectangle { width: parent.width; height: 12; color: ThemeHost.colors.cardColor }
+                    }
                     contentItem: Item {
                         TokenUseLabel {
                             anchors.fill: parent
