@@ -79,7 +79,8 @@ void LinkPreviewFetcher::fetch(const QString &link)
 
     // A page that is not HTML, or that goes on past the limit, is not read further.
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
-        if (!isHtml(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()))
+        // A refused request ends by itself; a page of another kind is cut off.
+        if (NetUtils::hasSuccessStatus(reply) && !isHtml(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()))
             reply->abort();
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
