@@ -51,6 +51,7 @@ void postThroughHttpClient(const QByteArray &body, const QString &apiKey, const 
     QNetworkRequest request = NetUtils::buildRequest(
         completionsUrl(), {{"Authorization", "Bearer " + apiKey.toUtf8()}, {"Content-Type", "application/json"}},
         body.size());
+    NetUtils::askForUncompressedBody(request);
     QNetworkReply *reply = client->post(request, body);
     NetUtils::watchTimeouts(reply, {directTimeout, directTimeout});
 

@@ -107,6 +107,11 @@ QNetworkRequest NetUtils::buildRequest(const QString &url, const QList<QPair<QBy
     return request;
 }
 
+void NetUtils::askForUncompressedBody(QNetworkRequest &request)
+{
+    request.setRawHeader("Accept-Encoding", "identity");
+}
+
 QNetworkAccessManager *NetUtils::createClient()
 {
     auto *manager = new QNetworkAccessManager;

@@ -89,6 +89,9 @@ public:
     // A POST request for `url` carrying `headers` and the length of a body of `bodyLength` bytes.
     static QNetworkRequest buildRequest(const QString &url, const QList<QPair<QByteArray, QByteArray>> &headers,
                                         qsizetype bodyLength);
+    // Streamed replies are asked for uncompressed: a compressing server or proxy holds small records in
+    // its compressor until a buffer fills, so a slowly paced reply would show nothing for a long time.
+    static void askForUncompressedBody(QNetworkRequest &request);
     // The client of one request: a new manager with no cookie jar and no proxy of its own.
     static QNetworkAccessManager *createClient();
     // Arms the connect and first-data limits on `reply`: when one expires the reply is aborted and

@@ -35,7 +35,9 @@ void NetUtils::sendMessageStream(const nlohmann::ordered_json &body, const QStri
     const QByteArray bytes = encodeBody(body);
 
     QNetworkAccessManager *client = createClient();
-    QNetworkReply *reply = client->post(buildRequest(streamChatUrl(), requestHeaders, bytes.size()), bytes);
+    QNetworkRequest request = buildRequest(streamChatUrl(), requestHeaders, bytes.size());
+    askForUncompressedBody(request);
+    QNetworkReply *reply = client->post(request, bytes);
     watchTimeouts(reply, timeouts());
     auto exchange = std::make_shared<StreamExchange>(StreamExchange{StreamDelivery(std::move(handlers)), {}});
 
