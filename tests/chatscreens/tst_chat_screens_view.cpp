@@ -1,0 +1,311 @@
+// The chat list and the chat screen offscreen against the development service, driven as a user
+// would: clicks and typing, in the desktop layout (list and chat side by side).
+
+#include "DevServiceProcess.h"
+#include "OffscreenQuickWindow.h"
+
+#include "chat/LinkPreviewFetcher.h"
+#include "database/PromptProvider.h"
+#include "network/Api.h"
+#include "shell/Dialogs.h"
+#include "shell/NorvoLocalManager.h"
+#include "shell/ToastUtil.h"
+#include "shell/UrlLauncher.h"
+#include "shell/XLoading.h"
+#include "shell/XRouter.h"
+#include "startup/CacheManager.h"
+#include "startup/LoginManager.h"
+#include "startup/Platform.h"
+
+#include <QAbstractItemModel>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+constexpr int serviceWait = 20000; // ms; the machine that runs the suite may be busy
+
+template<typename Model, typename Start>
+std::optional<Model> await(Start start)
+{
+    std::optional<std::optional<Model>> result;
+    start([&result](std::optional<Model> model) { result = std::move(model); });
+    if (!QTest::qWaitFor([&] { return result.has_value(); }, serviceWait))
+        return std::nullopt;
+    return *result;
+}
+
+// A row's name as shown, without the break opportunities put between its characters.
+QString plainName(QQuickItem *row)
+{
+    QString name = row->property("chatName").toString();
+    name.remove(QChar(0x200b));
+    return name.trimmed();
+}
+
+bool shown(QQuickItem *item)
+{
+    for (QQuickItem *at = item; at; at = at->parentItem()) {
+        if (!at->isVisible() || at->opacity() == 0)
+            return false;
+    }
+    return item != nullptr;
+}
+
+} // namespace
+
+class ChatScreensViewTest : public QObject {
+    Q_OBJECT
+
+private:
+    DevServiceProcess service { { QStringLiteral("--pace-ms"), QStringLiteral("0") } };
+    QTemporaryDir documents;
+    std::unique_ptr<OffscreenQuickWindow> view;
+    QList<QUrl> opened; // what the screens asked the system to open
+
+    bool openHome(QSize size)
+    {
+        view.reset();
+        XRouter::router().resetForTesting();
+        XRouter::router().go(QStringLiteral("home"));
+        view = std::make_unique<OffscreenQuickWindow>(size);
+        if (!view->load()) {
+            qWarning() << view->errorText();
+            return false;
+        }
+        return true;
+    }
+
+    QQuickItem *listView() const { return view->findItem(QStringLiteral("chatList")); }
+
+    QList<QQuickItem *> rows() const
+    {
+        QList<QQuickItem *> found;
+        QQuickItem *list = listView();
+        if (!list)
+            return found;
+        for (QQuickItem *item : OffscreenQuickWindow::collect(list, "QQuickItem")) {
+            if (item->objectName() == QLatin1String("chatRow") && item->isVisible())
+                found << item;
+        }
+        return found;
+    }
+
+    QQuickItem *row(const QString &name) const
+    {
+        for (QQuickItem *item : rows()) {
+            if (plainName(item) == name)
+                return item;
+        }
+        return nullptr;
+    }
+
+    // The named item under `root` that is shown.
+    static QQuickItem *shownUnder(QQuickItem *root, const QString &name)
+    {
+        for (QQuickItem *item : OffscreenQuickWindow::collect(root, "QQuickItem")) {
+            if (item->objectName() == name && shown(item))
+                return item;
+        }
+        return nullptr;
+    }
+    QQuickItem *shownItem(const QString &name) const { return shownUnder(view->contentItem(), name); }
+
+    void addChatOnService(const QString &name)
+    {
+        auto added = await<AddChatModel>([&](auto done) { Api::addChat(name, "", done); });
+        QVERIFY(added && added->respCode == "1");
+    }
+
+    // The open chat screen: the desktop pane's, or the route's on phones.
+    QQuickItem *chatInput() const { return shownItem(QStringLiteral("input")); }
+    QQuickItem *conversation() const { return shownItem(QStringLiteral("conversation")); }
+    // The newest message's delegate (the conversation is newest first).
+    QQuickItem *newest() const
+    {
+        QQuickItem *list = conversation();
+        QQuickItem *item = nullptr;
+        if (list)
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, 0));
+        return item;
+    }
+    QString newestText() const
+    {
+        QQuickItem *item = newest();
+        return item ? item->property("text").toString() : QString();
+    }
+    int messageCount() const
+    {
+        QQuickItem *list = conversation();
+        return list ? list->property("count").toInt() : -1;
+    }
+    QString stopRetryText() const
+    {
+        QQuickItem *button = shownItem(QStringLiteral("stopRetry"));
+        return button ? button->property("text").toString() : QString();
+    }
+
+    void sendQuestion(const QString &text)
+    {
+        QQuickItem *input = chatInput();
+        QVERIFY(input);
+        QTRY_VERIFY([&] {
+            if (!input->hasActiveFocus())
+                view->click(input);
+            return input->hasActiveFocus();
+        }());
+        view->type(text);
+        QCOMPARE(input->property("text").toString(), text);
+        QVERIFY(shownItem(QStringLiteral("sendButton")));
+        view->key(Qt::Key_Return);
+        QCOMPARE(input->property("text").toString(), QString());
+    }
+
+    void confirmAlert(bool confirm)
+    {
+        QQuickItem *button = nullptr;
+        QTRY_VERIFY((button = shownItem(confirm ? QStringLiteral("alertConfirm") : QStringLiteral("alertCancel"))));
+        view->click(button);
+        QTRY_COMPARE(Dialogs::instance().count(), 0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(documents.isValid());
+        qputenv("NORVO_DOCUMENTS_DIR", documents.path().toUtf8());
+        QVERIFY2(service.start(), qPrintable(service.errorText()));
+        qputenv("NORVO_SERVICE_URL", service.serviceUrl().toUtf8());
+        qputenv("NORVO_OPENAI_URL", service.rootUrl().toUtf8());
+        CacheManager::instance().initCache(documents.filePath("preferences.ini"));
+        UrlLauncher::setOpener([this](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+
+        const QString email = QStringLiteral("screens.%1@example.org").arg(QCoreApplication::applicationPid());
+        QVERIFY(await<BaseModel>([&](auto done) { Api::checkEmail(email, done); }));
+        const QString code = service.waitForCode(email);
+        QVERIFY(await<BaseModel>([&](auto done) { Api::checkEmailCode(email, code, done); }));
+        auto registered = await<BaseModel>([&](auto done) { Api::register_(email, "secret 1", "Screens", done); });
+        QVERIFY(registered && registered->respCode == "1");
+        LoginManager::instance().saveUserId(registered->userId);
+        LoginManager::instance().saveToken(registered->userId);
+
+        // One own prompt for the add-chat sheet, and two chats to swipe and open.
+        auto prompt = await<BaseModel>(
+            [](auto done) { Api::addPrompts("Travel guide", "Plans trips", "You plan trips.", done); });
+        QVERIFY(prompt && prompt->respCode == "1");
+        auto prompts = await<PromptInfoModel>([](auto done) { Api::syncPrompts("", done); });
+        QVERIFY(prompts);
+        PromptProvider().syncPromptList2Db(*prompts);
+        addChatOnService("Alpha");
+        addChatOnService("Beta");
+
+        QVERIFY(openHome({1080, 720}));
+        QTRY_VERIFY_WITH_TIMEOUT(row("Alpha") && row("Beta"), serviceWait);
+    }
+
+    void cleanup()
+    {
+        QVERIFY(service.resetControls());
+        while (Dialogs::instance().count() > 0)
+            Dialogs::instance().closeTop();
+    }
+
+    void cleanupTestCase()
+    {
+        view.reset();
+        UrlLauncher::setOpener({});
+        Platform::instance().resetOverrides();
+    }
+
+    void emptyNameKeepsTheSheetOpen()
+    {
+        view->click(view->findItem("addButton"));
+        QQuickItem *add = nullptr;
+        QTRY_VERIFY((add = shownItem("addChatButton")));
+        view->click(add);
+        QCOMPARE(ToastUtil::instance().text(), NorvoLocalManager::of().chatListAddChatNamePlaceNull());
+        QCOMPARE(Dialogs::instance().count(), 1);
+        view->click(shownItem("sheetClose"));
+        QTRY_COMPARE(Dialogs::instance().count(), 0);
+    }
+
+    void opensBesideTheList()
+    {
+        view->click(row("Alpha"));
+        QQuickItem *title = nullptr;
+        QTRY_VERIFY((title = shownUnder(view->findItem("chatPane"), "chatTitle")));
+        QCOMPARE(title->property("text").toString(), QString("Alpha"));
+        QTRY_VERIFY(chatInput());
+        QTRY_COMPARE(messageCount(), 1); // the welcome message
+        QVERIFY(row("Alpha")->property("selected").toBool());
+        QVERIFY(!shownItem("backButton"));
+        QCOMPARE(XRouter::router().depth(), 1);
+    }
+
+    void failedSendOffersRetry()
+    {
+        QVERIFY(chatInput());
+        const int before = messageCount();
+        QVERIFY(service.control(R"({"fail": 500})"));
+        sendQuestion("Is anyone there");
+        QTRY_COMPARE_WITH_TIMEOUT(stopRetryText(), "⟳  " + NorvoLocalManager::of().text("regenerate"), serviceWait);
+        QCOMPARE(messageCount(), before + 2); // the question and the error message
+        QVERIFY(!shownUnder(newest(), "tipsLine"));
+
+        QVERIFY(service.resetControls());
+        view->click(shownItem("stopRetry"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownUnder(newest(), "tipsLine"), serviceWait);
+        QCOMPARE(messageCount(), before + 2); // the error message gave way to the reply
+        QVERIFY(newestText().contains("Is anyone there"));
+    }
+
+    void replyWithLinkShowsItsPreview()
+    {
+        LinkPreviewFetcher::instance().clearForTesting();
+        const QString link = service.rootUrl() + "/pages/preview.html";
+        sendQuestion("Summarise " + link + " for me");
+        QTRY_VERIFY_WITH_TIMEOUT(shownUnder(newest(), "tipsLine"), serviceWait);
+        QVERIFY(newestText().contains(link));
+
+        QQuickItem *title = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((title = shownUnder(newest(), "previewTitle")), serviceWait);
+        QCOMPARE(title->property("text").toString(), QString("Norvo & friends: a page with a preview"));
+        QQuickItem *image = nullptr;
+        QTRY_VERIFY((image = shownUnder(newest(), "previewImage")));
+        QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 1 /* Image.Ready */, serviceWait);
+        // The question holds the link too, but the user's own messages get no preview.
+        QQuickItem *list = conversation();
+        QQuickItem *question = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, question), Q_ARG(int, 1));
+        QVERIFY(question && question->property("isUser").toBool());
+        QVERIFY(!shownUnder(question, "previewTitle"));
+
+        opened.clear();
+        view->click(title);
+        QCOMPARE(opened, QList<QUrl>{QUrl(link)});
+    }
+
+    void clearAsksFirst()
+    {
+        const int before = messageCount();
+        QVERIFY(before > 1);
+        view->click(shownItem("clearButton"));
+        QTRY_VERIFY(shownItem("alertPanel"));
+        QCOMPARE(shownItem("alertPanel")->property("message").toString(), NorvoLocalManager::of().text("clearMsg"));
+        confirmAlert(false);
+        QCOMPARE(messageCount(), before);
+
+        view->click(shownItem("clearButton"));
+        confirmAlert(true);
+        QTRY_COMPARE(messageCount(), 1); // only the welcome message
+        QCOMPARE(newestText(), NorvoLocalManager::of().text("welcomeMessage"));
+    }
+};
+
+QTEST_MAIN(ChatScreensViewTest)
+#include "tst_chat_screens_view.moc"
