@@ -7,15 +7,15 @@ import Norvo
 Item {
     id: themePage
     default property alias content: holder.data
-    readonly property bool isDark: pageState.isDark
+    readonly property bool isDark: themeState.isDark
 
-    ThemePageState { id: pageState }
+    ThemePageState { id: themeState }
 
     Loader {
         objectName: "nativeMenuBar"
-        active: pageState.hasMenu && pageState.usesNativeMenuBar
+        active: themeState.hasMenu && themeState.usesNativeMenuBar
         source: "qrc:/Norvo/ThemeNativeMenuBar.qml"
-        onLoaded: item.pageState = pageState
+        onLoaded: item.pageState = themeState
     }
 
     Loader {
@@ -23,9 +23,9 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        active: pageState.hasMenu && !pageState.usesNativeMenuBar
+        active: themeState.hasMenu && !themeState.usesNativeMenuBar
         sourceComponent: Component {
-            ThemeMenuBar { pageState: pageState }
+            ThemeMenuBar { pageState: themeState }
         }
     }
 

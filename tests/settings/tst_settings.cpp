@@ -266,9 +266,9 @@ private:
         }
         page->setParent(m_window.get());
         page->setParentItem(m_window->contentItem());
-        page->setSize(m_window->contentItem()->size());
         if (!QTest::qWaitForWindowExposed(m_window.get()))
             return nullptr;
+        page->setSize(QSizeF(size));
         return page;
     }
 
