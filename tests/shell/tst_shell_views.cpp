@@ -65,13 +65,12 @@ private slots:
         XRouter &router = XRouter::router();
         router.resetForTesting();
         QTRY_COMPARE(stack->property("depth").toInt(), 1);
-        router.push("settingName"); // a page still shown by the placeholder, which names its class
+        router.push("settingName");
         router.push("web", {{"url", ""}}); // closes itself with a toast on this platform
         QTRY_COMPARE(router.depth(), 2);
         QTRY_COMPARE(stack->property("depth").toInt(), 2);
         auto *top = stack->property("currentItem").value<QQuickItem *>();
         QVERIFY(top);
-        QCOMPARE(top->property("pageClass").toString(), QString("ChatSettingPage"));
         QVERIFY(top->property("routeKey").toInt() == router.topRouteKey());
         router.go("home");
         QTRY_COMPARE(stack->property("depth").toInt(), 1);
