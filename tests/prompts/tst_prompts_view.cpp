@@ -315,7 +315,7 @@ private slots:
 
     void installedCommunityPromptIsMarkedAndOwned()
     {
-        click(findItem(root(), "promptsTab1"));
+        prompts->selectTab(1);
         QTRY_VERIFY(prompts->communityRows().rowCount() > 0);
         QTRY_VERIFY(!prompts->loading());
         const PromptRows &community = prompts->communityRows();
@@ -387,7 +387,7 @@ private slots:
         QQuickItem *sheet = waitForSheet();
         QVERIFY(sheet);
         QCOMPARE(Dialogs::instance().panel(0).value("asDialog").toBool(), asDialog);
-        QTRY_COMPARE(qRound(sheet->width()), asDialog ? 480 : qRound(window->width()));
+        QTRY_COMPARE(qRound(sheet->width()), asDialog ? 480 : window->width());
         // A tap on the barrier closes the sheet, and with it the page.
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(5, 5));
         editorClosed();
