@@ -9,9 +9,25 @@ StackView {
     // The transition of the page being pushed, popped or replaced, as XRouter describes it.
     property var pageTransition: ({ "duration": 0, "fades": false, "slides": false })
 
+    // Whether each stacked page is plain (XRouter's PageKind::Plain), bottom first. A plain page is
+    // not opaque: the screens beneath it stay painted, which the stack would otherwise hide.
+    property var plainPages: []
+
     function stackPage(page, operation) {
         stack.pageTransition = page
+        stack.plainPages = stack.plainPages.concat([page.kind === 0])
         stack.push(page.source, page.properties, operation)
+        Qt.callLater(stack.showScreensBelowPlainPages)
+    }
+
+    function showScreensBelowPlainPages() {
+        let coveredByPlainOnly = true
+        for (let i = stack.depth - 1; i >= 0; --i) {
+            const item = stack.get(i, StackView.DontLoad)
+            if (item && i < stack.depth - 1)
+                item.StackView.visible = coveredByPlainOnly ? true : undefined
+            coveredByPlainOnly = coveredByPlainOnly && stack.plainPages[i] === true
+        }
     }
 
     pushEnter: Transition {
@@ -32,11 +48,14 @@ StackView {
         function onPagePushed(page) { stack.stackPage(page, StackView.PushTransition) }
         function onPagePopped(page) {
             stack.pageTransition = page
+            stack.plainPages = stack.plainPages.slice(0, -1)
             stack.pop()
+            Qt.callLater(stack.showScreensBelowPlainPages)
         }
         function onStackReplaced(pages) {
             const top = pages[pages.length - 1]
             stack.pageTransition = top
+            stack.plainPages = [top.kind === 0]
             stack.replace(null, top.source, top.properties, StackView.ReplaceTransition)
         }
     }

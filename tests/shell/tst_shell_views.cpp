@@ -69,6 +69,13 @@ private slots:
         router.push("web", {{"url", ""}}); // closes itself with a toast on this platform
         QTRY_COMPARE(router.depth(), 2);
         QTRY_COMPARE(stack->property("depth").toInt(), 2);
+        // A plain page (the settings panel on the desktop layout) leaves the screen beneath painted;
+        // an opaque one lets the stack hide it.
+        const bool plain = router.viewPages().last().toMap().value("kind").toInt() == int(XRouter::PageKind::Plain);
+        QQuickItem *below = nullptr;
+        QVERIFY(QMetaObject::invokeMethod(stack, "get", Q_RETURN_ARG(QQuickItem *, below), Q_ARG(int, 0)));
+        QVERIFY(below);
+        QTRY_COMPARE(below->isVisible(), plain);
         auto *top = stack->property("currentItem").value<QQuickItem *>();
         QVERIFY(top);
         QVERIFY(top->property("routeKey").toInt() == router.topRouteKey());

@@ -24,21 +24,8 @@ Item {
 
     anchors.fill: parent
 
-    // The screen beneath shows through this transparent one on the desktop layout, but the stack
-    // hides every screen it covers: keep that one shown while this screen exists.
+    // The routed screen this frame fills; the router keeps the screen beneath a desktop dialog painted.
     readonly property Item screen: parent
-    readonly property int stackIndex: desktop && screen ? screen.StackView.index : -1
-    property Item screenBelow: null
-    onStackIndexChanged: keepScreenBelowShown()
-    function keepScreenBelowShown() {
-        if (stackIndex > 0 && !screenBelow) {
-            screenBelow = screen.StackView.view.get(stackIndex - 1, StackView.DontLoad)
-            if (screenBelow)
-                screenBelow.StackView.visible = true
-        }
-    }
-    // Back to the stack's own rule (undefined resets the attached property).
-    Component.onDestruction: if (screenBelow) screenBelow.StackView.visible = undefined
 
     // A full screen enters the stack after its field asked for the focus, and the screen it covers
     // keeps the window's: the field asks through focusOnShow(), which asks again once this screen
@@ -59,7 +46,6 @@ Item {
     readonly property int stackStatus: screen ? screen.StackView.status : StackView.Inactive
     onStackStatusChanged: Qt.callLater(frame.refocusWhenOnTop)
     Component.onCompleted: {
-        Qt.callLater(frame.keepScreenBelowShown)
         Qt.callLater(frame.refocusWhenOnTop)
     }
     function refocusWhenOnTop() {

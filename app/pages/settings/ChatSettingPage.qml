@@ -16,16 +16,6 @@ Item {
 
     readonly property bool desktop: pageState.desktopStyle
 
-    // On the desktop layout the panel floats over the screen it was opened from, which the router's
-    // stack view would otherwise hide once this page has entered.
-    StackView.onActivated: {
-        if (!page.desktop || !StackView.view)
-            return
-        const below = StackView.view.get(StackView.index - 1, StackView.DontLoad)
-        if (below)
-            Qt.callLater(() => { below.visible = true })
-    }
-
     // The window below, dimmed; a tap outside the panel does nothing.
     Rectangle {
         anchors.fill: parent
