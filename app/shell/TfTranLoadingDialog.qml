@@ -16,6 +16,9 @@ Popup {
     padding: 0
     closePolicy: Popup.NoAutoClose
     visible: XLoading.shown
+    // Once hidden the indicator is gone at once: a fading modal barrier would still swallow the
+    // user's next click (a tap on the screen that just opened, a second "+" on the chat list).
+    exit: null
     Overlay.modal: Rectangle { color: "#61000000" }
 
     background: Item {
