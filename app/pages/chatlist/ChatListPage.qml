@@ -168,10 +168,9 @@ Page {
                     color: "white"
                     font.pixelSize: 15
                 }
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: { row.swipe.close(); pageState.deleteChat(row.index) }
-                }
+                // The swipe delegate takes the presses on its revealed actions for itself and
+                // reports a click through its attached signal (a MouseArea here never gets one).
+                SwipeDelegate.onClicked: { row.swipe.close(); pageState.deleteChat(row.index) }
             }
             onClicked: {
                 if (list.openRow) list.openRow.swipe.close()
