@@ -1,5 +1,6 @@
 // The chat list and the chat screen offscreen against the development service, driven as a user
-// would: clicks and typing, in the desktop layout (list and chat side by side).
+// would: clicks, right clicks, swipes and typing. Desktop layout first (list and chat side by
+// side), then the phone layout (the chat as its own route).
 
 #include "DevServiceProcess.h"
 #include "OffscreenQuickWindow.h"
@@ -18,6 +19,7 @@
 #include "startup/Platform.h"
 
 #include <QAbstractItemModel>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -119,6 +121,31 @@ private:
         QVERIFY(added && added->respCode == "1");
     }
 
+    // A horizontal drag over a row, as a finger or mouse would swipe it.
+    void drag(QPointF from, QPointF to)
+    {
+        QQuickWindow *window = view->window();
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from.toPoint());
+        const int steps = 12;
+        for (int i = 1; i <= steps; ++i) {
+            const QPointF at = from + (to - from) * (double(i) / steps);
+            QTest::mouseMove(window, at.toPoint(), 16);
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to.toPoint(), 16);
+    }
+
+    void swipeLeft(QQuickItem *item)
+    {
+        const QPointF start = item->mapToScene(QPointF(item->width() - 30, item->height() / 2));
+        drag(start, start - QPointF(200, 0));
+    }
+
+    static bool isSwipeOpen(QQuickItem *item)
+    {
+        QObject *swipe = item->property("swipe").value<QObject *>();
+        return swipe && swipe->property("complete").toBool();
+    }
+
     // The open chat screen: the desktop pane's, or the route's on phones.
     QQuickItem *chatInput() const { return shownItem(QStringLiteral("input")); }
     QQuickItem *conversation() const { return shownItem(QStringLiteral("conversation")); }
@@ -151,11 +178,8 @@ private:
     {
         QQuickItem *input = chatInput();
         QVERIFY(input);
-        QTRY_VERIFY([&] {
-            if (!input->hasActiveFocus())
-                view->click(input);
-            return input->hasActiveFocus();
-        }());
+        view->click(input);
+        QTRY_VERIFY(input->hasActiveFocus());
         view->type(text);
         QCOMPARE(input->property("text").toString(), text);
         QVERIFY(shownItem(QStringLiteral("sendButton")));
@@ -234,17 +258,143 @@ private slots:
         QTRY_COMPARE(Dialogs::instance().count(), 0);
     }
 
-    void opensBesideTheList()
+    void addChatWithPromptThroughTheSheet()
+    {
+        view->click(view->findItem("addButton"));
+        QQuickItem *name = nullptr;
+        QTRY_VERIFY((name = shownItem("nameField")));
+        view->click(name);
+        QTRY_VERIFY(name->hasActiveFocus());
+        view->type("Trip plans");
+
+        // The prompt page: choose the own prompt, which brings the name page back.
+        view->click(shownItem("promptSelector"));
+        QTRY_VERIFY(shownItem("promptPage"));
+        QVERIFY(!shownItem("namePage"));
+        QQuickItem *travel = nullptr;
+        for (QQuickItem *choice : OffscreenQuickWindow::collect(shownItem("promptPage"), "QQuickItem")) {
+            if (choice->objectName() == "promptChoice" && choice->property("modelData").toMap().value("title") == "Travel guide")
+                travel = choice;
+        }
+        QVERIFY(travel);
+        view->click(travel);
+        QTRY_VERIFY(shownItem("namePage"));
+        QCOMPARE(shownItem("promptSelectorText")->property("text").toString(), QString("Travel guide"));
+        QCOMPARE(name->property("text").toString(), QString("Trip plans"));
+
+        view->click(shownItem("addChatButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(Dialogs::instance().count(), 0, serviceWait);
+        QTRY_VERIFY_WITH_TIMEOUT(row("Trip plans"), serviceWait);
+        QVERIFY(!XLoading::instance().isShown());
+
+        // Opened beside the list, highlighted, with its prompt under the title.
+        view->click(row("Trip plans"));
+        QQuickItem *pane = view->findItem("chatPane");
+        QQuickItem *title = nullptr;
+        QTRY_VERIFY((title = shownUnder(pane, "chatTitle")));
+        QCOMPARE(title->property("text").toString(), QString("Trip plans"));
+        QTRY_VERIFY(shownUnder(pane, "promptLabel"));
+        QVERIFY(row("Trip plans")->property("selected").toBool());
+        QVERIFY(!shownUnder(pane, "backButton"));
+        QCOMPARE(XRouter::router().depth(), 1);
+    }
+
+    void swipedRowsOpenOneAtATimeAndCloseOnScroll()
+    {
+        QQuickItem *alpha = row("Alpha");
+        QQuickItem *beta = row("Beta");
+        QVERIFY(alpha && beta);
+        swipeLeft(alpha);
+        QTRY_VERIFY(isSwipeOpen(alpha));
+        swipeLeft(beta);
+        QTRY_VERIFY(isSwipeOpen(beta));
+        QTRY_VERIFY(!isSwipeOpen(alpha));
+
+        // Dragging the list closes the open row.
+        QQuickItem *list = listView();
+        const QPointF start = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+        drag(start, start + QPointF(0, 120));
+        QTRY_VERIFY(!isSwipeOpen(beta));
+        QTRY_VERIFY(!list->property("moving").toBool());
+    }
+
+    void swipeLeftDeletesAfterConfirmation()
+    {
+        QQuickItem *beta = row("Beta");
+        QVERIFY(beta);
+        swipeLeft(beta);
+        QTRY_VERIFY(isSwipeOpen(beta));
+        QQuickItem *action = shownUnder(beta, "swipeDelete");
+        QVERIFY(action);
+        view->click(action);
+        QTRY_VERIFY(shownItem("alertPanel"));
+        QCOMPARE(shownItem("alertPanel")->property("message").toString(), NorvoLocalManager::of().chatListDeleteAlertContent());
+        confirmAlert(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!row("Beta"), serviceWait);
+        QVERIFY(row("Alpha"));
+        // A deletion closes the pane, whichever chat it showed.
+        QTRY_VERIFY(!shownUnder(view->findItem("chatPane"), "chatTitle"));
+    }
+
+    void contextMenuDeletesTheOpenChat()
+    {
+        // Deleting Beta closed the pane; open "Trip plans" in it again.
+        QVERIFY(!shownUnder(view->findItem("chatPane"), "chatTitle"));
+        QQuickItem *trip = row("Trip plans");
+        QVERIFY(trip);
+        view->click(trip);
+        QTRY_VERIFY(shownUnder(view->findItem("chatPane"), "chatTitle"));
+        QTRY_VERIFY(row("Trip plans")->property("selected").toBool());
+        trip = row("Trip plans");
+        const QPoint at = trip->mapToScene(QPointF(trip->width() / 2, trip->height() / 2)).toPoint();
+
+        // Cancel keeps the chat.
+        QTest::mouseClick(view->window(), Qt::RightButton, Qt::NoModifier, at);
+        QQuickItem *entry = nullptr;
+        QTRY_VERIFY((entry = shownItem("deleteMenuItem")));
+        view->click(entry);
+        confirmAlert(false);
+        QVERIFY(row("Trip plans"));
+
+        QTest::mouseClick(view->window(), Qt::RightButton, Qt::NoModifier, at);
+        QTRY_VERIFY((entry = shownItem("deleteMenuItem")));
+        view->click(entry);
+        confirmAlert(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!row("Trip plans"), serviceWait);
+        // The pane closes with it.
+        QTRY_VERIFY(!shownUnder(view->findItem("chatPane"), "chatTitle"));
+        for (QQuickItem *left : rows())
+            QVERIFY(!left->property("selected").toBool());
+    }
+
+    void streamGrowsStopsAndRetries()
     {
         view->click(row("Alpha"));
-        QQuickItem *title = nullptr;
-        QTRY_VERIFY((title = shownUnder(view->findItem("chatPane"), "chatTitle")));
-        QCOMPARE(title->property("text").toString(), QString("Alpha"));
         QTRY_VERIFY(chatInput());
         QTRY_COMPARE(messageCount(), 1); // the welcome message
-        QVERIFY(row("Alpha")->property("selected").toBool());
-        QVERIFY(!shownItem("backButton"));
-        QCOMPARE(XRouter::router().depth(), 1);
+        QVERIFY(service.control(R"({"paceMs": 60})"));
+        sendQuestion("Tell me a long story about streams");
+
+        // The stop control comes with the first fragment; the reply grows under it.
+        QTRY_COMPARE_WITH_TIMEOUT(stopRetryText(), "■  " + NorvoLocalManager::of().text("regenerateStop"), serviceWait);
+        QTRY_VERIFY(newest() && !newest()->property("isUser").toBool());
+        const int early = int(newestText().size());
+        QTRY_VERIFY_WITH_TIMEOUT(newestText().size() > early, serviceWait);
+        QVERIFY(!shownItem("sendButton"));
+
+        view->click(shownItem("stopRetry"));
+        QTRY_COMPARE(stopRetryText(), "⟳  " + NorvoLocalManager::of().text("regenerate"));
+        const QString partial = newestText();
+        QVERIFY(!partial.isEmpty());
+        QVERIFY(!shownUnder(newest(), "tipsLine"));
+
+        // Retry asks again and this time the reply completes, with its tips line.
+        QVERIFY(service.control(R"({"paceMs": 0})"));
+        view->click(shownItem("stopRetry"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownUnder(newest(), "tipsLine"), serviceWait);
+        QTRY_VERIFY(!shownItem("stopRetry"));
+        QVERIFY(newestText().size() > partial.size());
+        QCOMPARE(messageCount(), 3); // welcome, question, reply
     }
 
     void failedSendOffersRetry()
@@ -304,6 +454,33 @@ private slots:
         confirmAlert(true);
         QTRY_COMPARE(messageCount(), 1); // only the welcome message
         QCOMPARE(newestText(), NorvoLocalManager::of().text("welcomeMessage"));
+    }
+
+    void phoneOpensTheChatAsItsOwnRoute()
+    {
+        Platform::instance().overrideOperatingSystem("android");
+        Platform::instance().overrideWindowSize(QSizeF(390, 844));
+        QVERIFY(openHome({390, 844}));
+        QTRY_VERIFY_WITH_TIMEOUT(row("Alpha"), serviceWait);
+        const QPointer<QQuickItem> alpha = row("Alpha");
+        view->click(alpha);
+        QTRY_COMPARE(XRouter::router().depth(), 2);
+        QCOMPARE(XRouter::router().pages().constLast().name, QString("chat"));
+        QCOMPARE(XRouter::router().pages().constLast().params.value("chatName").toString(), QString("Alpha"));
+        QQuickItem *back = nullptr;
+        QTRY_VERIFY((back = shownItem("backButton")));
+        QTRY_VERIFY(chatInput());
+        // The list lies under the chat now; its row is not marked as open.
+        QVERIFY(alpha && !alpha->property("selected").toBool());
+
+        // The stack takes no clicks while the chat fades in, as for a user; back once it is in.
+        QQuickItem *stack = view->findItem("router");
+        QVERIFY(stack);
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        view->click(back);
+        QTRY_COMPARE(XRouter::router().depth(), 1);
+        QTRY_VERIFY(!shownItem("backButton"));
+        QTRY_VERIFY(row("Alpha"));
     }
 };
 
