@@ -396,8 +396,9 @@ private slots:
         QVERIFY(desktop());
         QQuickItem *field = focusedField("emailField");
         QVERIFY(field);
+        // A dialog counts as open once its entering transition is over.
+        QTRY_COMPARE(openPopups(view->contentItem(), QStringLiteral("loginDialog")).size(), 1);
         const QList<QObject *> dialogs = openPopups(view->contentItem(), QStringLiteral("loginDialog"));
-        QCOMPARE(dialogs.size(), 1);
         QObject *signIn = dialogs.first();
         const qreal width = qRound(desktopSize.width() * 0.52);
         QCOMPARE(signIn->property("width").toReal(), width);
@@ -477,6 +478,10 @@ private slots:
         QQuickItem *back = view->waitForItem("backControl");
         QVERIFY(back);
         QCOMPARE(back->property("kind").toString(), QStringLiteral("back"));
+        // The page stack ignores clicks while a screen is still entering.
+        QQuickItem *stack = view->findItem("router");
+        QVERIFY(stack);
+        QTRY_VERIFY(!stack->property("busy").toBool());
         view->click(back);
         CHECKED(waitForRoute("login"));
         QTRY_VERIFY(!view->findItem("codeField"));
