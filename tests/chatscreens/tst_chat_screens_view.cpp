@@ -2,6 +2,7 @@
 // would: clicks, right clicks, swipes and typing. Desktop layout first (list and chat side by
 // side), then the phone layout (the chat as its own route).
 
+#include "AwaitReply.h"
 #include "DevServiceProcess.h"
 #include "OffscreenQuickWindow.h"
 
@@ -28,16 +29,6 @@
 namespace {
 
 constexpr int serviceWait = 20000; // ms; the machine that runs the suite may be busy
-
-template<typename Model, typename Start>
-std::optional<Model> await(Start start)
-{
-    std::optional<std::optional<Model>> result;
-    start([&result](std::optional<Model> model) { result = std::move(model); });
-    if (!QTest::qWaitFor([&] { return result.has_value(); }, serviceWait))
-        return std::nullopt;
-    return *result;
-}
 
 // A row's name as shown, without the break opportunities put between its characters.
 QString plainName(QQuickItem *row)

@@ -1,6 +1,7 @@
 // End to end: the client's own Api and NetUtils against the development service, so the client's
 // ciphers and envelope reading meet an independent implementation of the other side.
 
+#include "AwaitReply.h"
 #include "DevServiceProcess.h"
 
 #include "chat/ChatPageState.h"
@@ -16,21 +17,6 @@
 #include <QtTest>
 
 #include <optional>
-
-namespace {
-
-// Runs one asynchronous Api call to its completion on this (the UI) thread.
-template<typename Model, typename Start>
-std::optional<Model> await(Start start)
-{
-    std::optional<std::optional<Model>> result;
-    start([&result](std::optional<Model> model) { result = std::move(model); });
-    if (!QTest::qWaitFor([&] { return result.has_value(); }, 20000))
-        return std::nullopt;
-    return *result;
-}
-
-} // namespace
 
 class TestDevServiceEndToEnd : public QObject {
     Q_OBJECT

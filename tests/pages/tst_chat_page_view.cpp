@@ -1,6 +1,7 @@
 // The chat screen offscreen against the development service: a question typed and sent shows the
 // streamed reply rendered as Markdown blocks, with its tips line, and the input is emptied.
 
+#include "AwaitReply.h"
 #include "DevServiceProcess.h"
 #include "OffscreenQuickWindow.h"
 
@@ -13,20 +14,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
-
-namespace {
-
-template<typename Model, typename Start>
-std::optional<Model> await(Start start)
-{
-    std::optional<std::optional<Model>> result;
-    start([&result](std::optional<Model> model) { result = std::move(model); });
-    if (!QTest::qWaitFor([&] { return result.has_value(); }, 20000))
-        return std::nullopt;
-    return *result;
-}
-
-} // namespace
 
 class TestChatPageView : public QObject {
     Q_OBJECT

@@ -2,6 +2,7 @@
 // changing, deleting and installing prompts as the user does it, the read-only view, the editor's
 // checks and layouts, and the tab indicator's geometry.
 
+#include "AwaitReply.h"
 #include "DevServiceProcess.h"
 
 #include "chat/ChatPageState.h"
@@ -31,16 +32,6 @@
 void qml_register_types_Norvo();
 
 namespace {
-
-template<typename Model, typename Start>
-std::optional<Model> await(Start start)
-{
-    std::optional<std::optional<Model>> result;
-    start([&result](std::optional<Model> model) { result = std::move(model); });
-    if (!QTest::qWaitFor([&] { return result.has_value(); }, 20000))
-        return std::nullopt;
-    return *result;
-}
 
 QQuickItem *findItem(QQuickItem *root, const QString &name)
 {

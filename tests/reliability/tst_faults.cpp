@@ -2,6 +2,7 @@
 // the middle of a reply, a sign-in that expires in the middle of a session, a reply that never
 // comes, an unusable database file, and the program killed while a reply streams.
 
+#include "AwaitReply.h"
 #include "DevServiceProcess.h"
 
 #include "chat/ChatPageState.h"
@@ -30,16 +31,6 @@
 namespace {
 
 constexpr int replyWaitMs = 20000;
-
-template<typename Model, typename Start>
-std::optional<Model> await(Start start)
-{
-    std::optional<std::optional<Model>> result;
-    start([&result](std::optional<Model> model) { result = std::move(model); });
-    if (!QTest::qWaitFor([&] { return result.has_value(); }, replyWaitMs))
-        return std::nullopt;
-    return *result;
-}
 
 QString text(const char *key)
 {

@@ -2,6 +2,7 @@
 // trust a transport peer it cannot verify, or leave a password or key in a file or its output.
 
 #include "CurlTransfer.h"
+#include "AwaitReply.h"
 #include "DevServiceProcess.h"
 #include "RequestChannelHost.h"
 
@@ -84,16 +85,6 @@ namespace {
 constexpr int waitMs = 20000;
 const QString password = QStringLiteral("Secret-pässword-4711");
 const QString ownKey = QStringLiteral("sk-own-key-never-stored-8d1f2a");
-
-template<typename Model, typename Start>
-std::optional<Model> await(Start start)
-{
-    std::optional<std::optional<Model>> result;
-    start([&result](std::optional<Model> model) { result = std::move(model); });
-    if (!QTest::qWaitFor([&] { return result.has_value(); }, waitMs))
-        return std::nullopt;
-    return *result;
-}
 
 // A self-signed certificate for 127.0.0.1 (the name is right; only the trust is missing).
 struct SelfSigned {
