@@ -59,10 +59,13 @@ void visit(QQuickItem *item, const std::function<void(QQuickItem *)> &each)
         visit(child, each);
 }
 
+// The text as a reader sees it: list rows break words with invisible zero-width spaces.
 QString shownText(const QQuickItem *item)
 {
     const QVariant text = item->property("text");
-    return text.typeId() == QMetaType::QString ? text.toString() : QString();
+    if (text.typeId() != QMetaType::QString)
+        return {};
+    return text.toString().remove(QChar(0x200B));
 }
 
 QQuickItem *findItem(const QJsonObject &command, bool required = true)

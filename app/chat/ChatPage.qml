@@ -337,7 +337,7 @@ Page {
                     color: ThemeHost.colors.fieldColor
                     Text { anchors.left: parent.left; anchors.leftMargin: 12; anchors.verticalCenter: parent.verticalCenter; text: pageState.promptTitle; color: ThemeHost.colors.textColor; font.pixelSize: 14 }
                     Text { anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter; text: "›"; color: ThemeHost.colors.secondaryTextColor; font.pixelSize: 20 }
-                    MouseArea { anchors.fill: parent; onClicked: { Dialogs.close(page.settingsId); pageState.openPromptEditor() } }
+                    MouseArea { objectName: "settingsPromptRow"; anchors.fill: parent; onClicked: { Dialogs.close(page.settingsId); pageState.openPromptEditor() } }
                 }
                 Text { text: NorvoLocalManager.texts.limitation; color: ThemeHost.colors.textColor; font.pixelSize: 14; font.bold: true }
                 RowLayout {

@@ -124,7 +124,9 @@ bool NorvoProcess::isShown(const QJsonObject &item)
 
 bool NorvoProcess::click(const QJsonObject &item)
 {
-    return ok(withCommand(item, QStringLiteral("click")));
+    // As a user would, wait for a control that is about to appear (laid out after typing, or
+    // at the end of a transition) before clicking it.
+    return waitShown(item, 5000) && ok(withCommand(item, QStringLiteral("click")));
 }
 
 bool NorvoProcess::type(const QString &text)

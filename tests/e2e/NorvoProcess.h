@@ -34,6 +34,7 @@ public:
     static QJsonObject showing(const QString &text, bool contains = false);
 
     bool isShown(const QJsonObject &item);
+    // Clicks the item's centre once it is shown (waiting up to 5 s for it).
     bool click(const QJsonObject &item);
     bool type(const QString &text);
     bool key(const QString &name);

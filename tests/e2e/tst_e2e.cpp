@@ -3,6 +3,7 @@
 // journeys build on each other (one account, one chat) and run in order; each ends with a
 // screenshot in e2e-artifacts/ under the build folder.
 
+#include "AwaitReply.h"
 #include "DevServiceProcess.h"
 #include "NorvoProcess.h"
 #include "network/Api.h"
@@ -23,25 +24,15 @@ const QString email = QStringLiteral("traveller@example.com");
 const QString password = QStringLiteral("Secret-pass-1");
 const QString chatName = QStringLiteral("Trip planner");
 const QString promptTitle = QStringLiteral("Travel guide");
+const QString editedPromptTitle = QStringLiteral("Rail guide");
+const QString ownKey = QStringLiteral("sk-e2e-own-key-0123456789");
 const QString firstQuestion = QStringLiteral("Which trains run from Lyon to Turin?");
 const QString secondQuestion = QStringLiteral("And the ferries from Genoa?");
+const QString ownKeyQuestion = QStringLiteral("Is there a night train to Vienna?");
 
 using Item = QJsonObject;
 Item named(const QString &name, int index = 0) { return NorvoProcess::named(name, index); }
 Item showing(const QString &text, bool contains = false) { return NorvoProcess::showing(text, contains); }
-
-template <typename Model, typename Call>
-std::optional<Model> await(Call call)
-{
-    std::optional<Model> result;
-    bool done = false;
-    call([&](std::optional<Model> reply) {
-        result = std::move(reply);
-        done = true;
-    });
-    NorvoProcess::waitUntil([&] { return done; }, 15000);
-    return result;
-}
 
 } // namespace
 
@@ -56,6 +47,8 @@ private slots:
     void createChatWithPrompt();
     void streamedReplyGrowsStopsAndRetries();
     void singleReplyAfterRestart();
+    void ownKeyChatsThroughOpenAi();
+    void editPromptFromChatSettings();
     void signOutAndInKeepsChats();
     void restartKeepsEverything();
 
@@ -67,8 +60,10 @@ private:
     QStringList messages();
     bool waitForIdleChat(int timeoutMs = 20000);
     void signInFromLoginScreen();
+    bool ask(const QString &question);
 
-    DevServiceProcess m_service;
+    // --verbose: the service prints each request, which tells which route a question took.
+    DevServiceProcess m_service{{QStringLiteral("--verbose"), QStringLiteral("--openai-key"), ownKey}};
     QTemporaryDir m_home;
     QString m_artifacts;
     std::unique_ptr<NorvoProcess> m_norvo;
@@ -90,6 +85,7 @@ void TestE2e::cleanup()
 {
     if (QTest::currentTestFailed() && m_norvo) {
         qWarning() << "norvo showed:" << m_norvo->texts();
+        qWarning() << "messages:" << messages();
         screenshot(QStringLiteral("failed-") + QString::fromLatin1(QTest::currentTestFunction()));
     }
 }
@@ -110,7 +106,8 @@ bool TestE2e::startProgram()
 // Empties a text field, then clicks it and types into it.
 bool TestE2e::fill(const QString &field, const QString &text)
 {
-    return m_norvo->ok({{"cmd", "set"}, {"name", field}, {"property", "text"}, {"value", ""}})
+    return m_norvo->waitShown(named(field), 5000)
+        && m_norvo->ok({{"cmd", "set"}, {"name", field}, {"property", "text"}, {"value", ""}})
         && m_norvo->click(named(field)) && m_norvo->type(text);
 }
 
@@ -122,7 +119,7 @@ void TestE2e::screenshot(const QString &name)
 
 bool TestE2e::openChat()
 {
-    return m_norvo->waitShown(showing(chatName)) && m_norvo->click(showing(chatName))
+    return m_norvo->waitShown(showing(chatName, true)) && m_norvo->click(showing(chatName, true))
         && m_norvo->waitShown(named(QStringLiteral("conversation")));
 }
 
@@ -144,6 +141,18 @@ bool TestE2e::waitForIdleChat(int timeoutMs)
             return !text.toString().contains(QStringLiteral("Stop"));
         },
         timeoutMs);
+}
+
+// Types a question into the open chat and sends it with Return; true once the question and a
+// finished reply are shown.
+bool TestE2e::ask(const QString &question)
+{
+    const qsizetype before = messages().size();
+    if (!m_norvo->click(named(QStringLiteral("input"))) || !m_norvo->type(question)
+        || !m_norvo->key(QStringLiteral("Return")))
+        return false;
+    return NorvoProcess::waitUntil([&] { return messages().size() >= before + 2; }, 20000) && waitForIdleChat()
+        && messages().at(before) == question && !messages().constLast().isEmpty();
 }
 
 void TestE2e::firstStartShowsSplashThenHome()
@@ -179,7 +188,7 @@ void TestE2e::registerWithEmailCode()
     QVERIFY(m_norvo->click(named(QStringLiteral("registerButton"))));
 
     // Signed in and back home: the sign-in dialog is gone and the list is the (empty) chat list.
-    QVERIFY(NorvoProcess::waitUntil([&] { return !m_norvo->isShown(named(QStringLiteral("loginDialog"))); }));
+    QVERIFY(NorvoProcess::waitUntil([&] { return !m_norvo->isShown(named(QStringLiteral("loginDialogContent"))); }));
     QVERIFY(m_norvo->waitShown(named(QStringLiteral("emptyView"))));
     screenshot(QStringLiteral("02-registered-home"));
 }
@@ -201,16 +210,16 @@ void TestE2e::createChatWithPrompt()
     QVERIFY(m_norvo->waitShown(named(QStringLiteral("nameField"))));
     QVERIFY(fill(QStringLiteral("nameField"), chatName));
     QVERIFY(m_norvo->click(showing(QStringLiteral("No prompt"))));
-    QVERIFY(m_norvo->waitShown(showing(promptTitle)));
-    QVERIFY(m_norvo->click(showing(promptTitle)));
+    QVERIFY(m_norvo->waitShown(showing(promptTitle, true)));
+    QVERIFY(m_norvo->click(showing(promptTitle, true)));
     QVERIFY(m_norvo->waitShown(showing(QStringLiteral("Create"))));
-    QVERIFY(m_norvo->isShown(showing(promptTitle)));
+    QVERIFY(m_norvo->isShown(showing(promptTitle, true)));
     screenshot(QStringLiteral("03-new-chat-sheet"));
     QVERIFY(m_norvo->click(showing(QStringLiteral("Create"))));
 
     // The new chat is listed with the prompt's description as its short message.
-    QVERIFY(m_norvo->waitShown(showing(chatName)));
-    QVERIFY(m_norvo->waitShown(showing(QStringLiteral("Plans journeys"))));
+    QVERIFY(m_norvo->waitShown(showing(chatName, true)));
+    QVERIFY(m_norvo->waitShown(showing(QStringLiteral("Plans journeys"), true)));
     screenshot(QStringLiteral("03-chat-created"));
 }
 
@@ -229,13 +238,12 @@ void TestE2e::streamedReplyGrowsStopsAndRetries()
     int grew = 0;
     QVERIFY(NorvoProcess::waitUntil([&] {
         const QStringList shown = messages();
-        if (shown.size() == 2 && shown.last().size() > seen) {
+        if (shown.size() >= 2 && shown.at(shown.size() - 2) == firstQuestion && shown.last().size() > seen) {
             seen = shown.last().size();
             ++grew;
         }
         return grew >= 3;
     }));
-    QCOMPARE(messages().first(), firstQuestion);
     screenshot(QStringLiteral("04-reply-growing"));
 
     // Stop: the reply stops growing and the control offers a retry.
@@ -256,7 +264,7 @@ void TestE2e::streamedReplyGrowsStopsAndRetries()
         },
         30000));
     const QStringList shown = messages();
-    QCOMPARE(shown.first(), firstQuestion);
+    QCOMPARE(shown.at(shown.size() - 2), firstQuestion);
     QVERIFY(shown.last().size() > stopped.size());
     screenshot(QStringLiteral("04-reply-retried"));
 }
@@ -268,17 +276,51 @@ void TestE2e::singleReplyAfterRestart()
     QVERIFY(startProgram());
     QVERIFY(m_norvo->waitShown(named(QStringLiteral("listPane")), 15000));
     QVERIFY(openChat());
-    const qsizetype before = messages().size();
-    QVERIFY(m_norvo->click(named(QStringLiteral("input"))));
-    QVERIFY(m_norvo->type(secondQuestion));
-    QVERIFY(m_norvo->key(QStringLiteral("Return")));
-    QVERIFY(NorvoProcess::waitUntil([&] { return messages().size() >= before + 2; }, 20000));
-    QVERIFY(waitForIdleChat());
-    const QStringList shown = messages();
-    QCOMPARE(shown.at(before), secondQuestion);
-    QVERIFY(!shown.last().isEmpty());
+    QVERIFY(ask(secondQuestion));
     screenshot(QStringLiteral("05-single-reply"));
     QVERIFY(m_service.resetControls());
+}
+
+void TestE2e::ownKeyChatsThroughOpenAi()
+{
+    // Bind the key on the personal page: it is checked, stored with the service and shown masked.
+    QVERIFY(m_norvo->click(named(QStringLiteral("tab2"))));
+    QVERIFY(m_norvo->click(named(QStringLiteral("addAppKeyRow"))));
+    QVERIFY(fill(QStringLiteral("keyField"), ownKey));
+    QVERIFY(m_norvo->click(named(QStringLiteral("addKeyButton"))));
+    QVERIFY(m_norvo->waitShown(named(QStringLiteral("appKeyRow"))));
+    QVERIFY(!m_norvo->isShown(showing(ownKey, true)));
+
+    // Switch the token source to the own key, then ask: the question goes to the OpenAI path.
+    QVERIFY(m_norvo->click(named(QStringLiteral("appKeyRow"))));
+    QVERIFY(m_service.waitForOutput("/norvo/changeTokenUseType 200"));
+    QVERIFY(NorvoProcess::waitUntil([&] { return !m_norvo->isShown(named(QStringLiteral("loadingDialog"))); }));
+    screenshot(QStringLiteral("06-own-key-bound"));
+    QVERIFY(m_norvo->click(named(QStringLiteral("tab0"))));
+    QVERIFY(openChat());
+    QVERIFY(ask(ownKeyQuestion));
+    QVERIFY(m_service.waitForOutput("POST /v1/chat/completions 200"));
+    screenshot(QStringLiteral("06-own-key-reply"));
+
+    // Back to the service's tokens for the journeys that follow.
+    QVERIFY(m_norvo->click(named(QStringLiteral("tab2"))));
+    QVERIFY(m_norvo->click(named(QStringLiteral("serviceTokenRow"))));
+    QVERIFY(m_service.waitForOutput("/norvo/changeTokenUseType 200", 2));
+    QVERIFY(m_norvo->click(named(QStringLiteral("tab0"))));
+}
+
+void TestE2e::editPromptFromChatSettings()
+{
+    // The chat's settings popup leads to its prompt; a new title shows in the chat's header.
+    QVERIFY(openChat());
+    QVERIFY(m_norvo->click(named(QStringLiteral("titleArea"))));
+    QVERIFY(m_norvo->click(named(QStringLiteral("settingsPromptRow"))));
+    QVERIFY(m_norvo->waitShown(named(QStringLiteral("promptTitleField"))));
+    QVERIFY(fill(QStringLiteral("promptTitleField"), editedPromptTitle));
+    screenshot(QStringLiteral("07-prompt-editor"));
+    QVERIFY(m_norvo->click(named(QStringLiteral("commitButton"))));
+    QVERIFY(m_norvo->waitShown(showing(QStringLiteral("Prompt : ") + editedPromptTitle)));
+    screenshot(QStringLiteral("07-prompt-edited"));
 }
 
 void TestE2e::signInFromLoginScreen()
@@ -289,30 +331,30 @@ void TestE2e::signInFromLoginScreen()
     QVERIFY(m_norvo->waitShown(named(QStringLiteral("signInButton"))));
     QVERIFY(fill(QStringLiteral("passwordField"), password));
     QVERIFY(m_norvo->click(named(QStringLiteral("signInButton"))));
-    QVERIFY(NorvoProcess::waitUntil([&] { return !m_norvo->isShown(named(QStringLiteral("loginDialog"))); }));
+    QVERIFY(NorvoProcess::waitUntil([&] { return !m_norvo->isShown(named(QStringLiteral("loginDialogContent"))); }));
 }
 
 void TestE2e::signOutAndInKeepsChats()
 {
-    const qsizetype stored = messages().size();
-    QVERIFY(stored >= 4);
-    // The service ends the session: the next question signs the user out and opens the sign-in
-    // screen. (The personal page's own sign-out control is not driven here.)
-    QVERIFY(m_service.control(R"({"fail": 401})"));
-    QVERIFY(m_norvo->click(named(QStringLiteral("input"))));
-    QVERIFY(m_norvo->type(QStringLiteral("Are you still there?")));
-    QVERIFY(m_norvo->key(QStringLiteral("Return")));
-    QVERIFY(m_norvo->waitShown(named(QStringLiteral("emailField"))));
-    screenshot(QStringLiteral("06-signed-out"));
-    QVERIFY(m_service.resetControls());
+    const QStringList stored = messages();
+    QVERIFY(stored.size() >= 5);
+    // Sign out from the personal page, confirming the question.
+    QVERIFY(m_norvo->click(named(QStringLiteral("tab2"))));
+    QVERIFY(m_norvo->click(named(QStringLiteral("signOutRow"))));
+    QVERIFY(m_norvo->click(named(QStringLiteral("alertConfirm"))));
+    QVERIFY(NorvoProcess::waitUntil([&] { return !m_norvo->isShown(named(QStringLiteral("signOutRow"))); }));
+    screenshot(QStringLiteral("08-signed-out"));
 
-    // Signed in again: the chat and its messages (the unanswered question too) are still there.
+    // Signed out, the chat list is empty; adding a chat asks for the account first.
+    QVERIFY(m_norvo->click(named(QStringLiteral("tab0"))));
+    QVERIFY(m_norvo->waitShown(named(QStringLiteral("emptyView"))));
+    QVERIFY(m_norvo->click(named(QStringLiteral("addButton"))));
     signInFromLoginScreen();
+
+    // Signed in again: the chat and every message are still there.
     QVERIFY(openChat());
-    QVERIFY(NorvoProcess::waitUntil([&] { return messages().size() > stored; }));
-    QCOMPARE(messages().first(), firstQuestion);
-    QVERIFY(messages().contains(secondQuestion));
-    screenshot(QStringLiteral("06-signed-in-again"));
+    QVERIFY(NorvoProcess::waitUntil([&] { return messages() == stored; }));
+    screenshot(QStringLiteral("08-signed-in-again"));
 }
 
 void TestE2e::restartKeepsEverything()
@@ -322,9 +364,9 @@ void TestE2e::restartKeepsEverything()
     QVERIFY(startProgram());
     QVERIFY(m_norvo->waitShown(named(QStringLiteral("listPane")), 15000));
     QVERIFY(openChat());
-    QVERIFY(m_norvo->isShown(showing(QStringLiteral("Plans journeys"))));
+    QVERIFY(m_norvo->isShown(showing(QStringLiteral("Prompt : ") + editedPromptTitle)));
     QVERIFY(NorvoProcess::waitUntil([&] { return messages() == before; }));
-    screenshot(QStringLiteral("07-after-restart"));
+    screenshot(QStringLiteral("09-after-restart"));
     QVERIFY(m_norvo->closeWindow());
 }
 

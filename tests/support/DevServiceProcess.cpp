@@ -92,6 +92,17 @@ QString DevServiceProcess::waitForCode(const QString &email, int timeoutMs)
     }
 }
 
+bool DevServiceProcess::waitForOutput(const QByteArray &text, int count, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (consoleOutput().count(text) < count) {
+        if (deadline.hasExpired() || process_.state() != QProcess::Running)
+            return false;
+        process_.waitForReadyRead(100);
+    }
+    return true;
+}
+
 bool DevServiceProcess::control(const QByteArray &json)
 {
     return postControl(QStringLiteral("/control"), json);

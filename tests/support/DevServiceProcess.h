@@ -33,6 +33,8 @@ public:
     // The newest verification code printed for this address since the last call for it, waiting
     // up to timeoutMs; "" when none came.
     QString waitForCode(const QString &email, int timeoutMs = 10000);
+    // Waits until the console holds `text` at least `count` times; false after timeoutMs.
+    bool waitForOutput(const QByteArray &text, int count = 1, int timeoutMs = 15000);
 
     // POSTs a JSON object to the control endpoint (e.g. {"useStream":"1"}); true on success.
     bool control(const QByteArray &json);

@@ -91,6 +91,7 @@ Item {
         }
         Overlay.modal: Rectangle { color: frame.barrierColor }
         contentItem: Item {
+            objectName: "loginDialogContent"
             clip: true
             Loader {
                 id: dialogLoader
