@@ -32,7 +32,4 @@ using PieceHandler = std::function<bool(std::string_view piece, long status)>;
 // transfer ends within about a second, without another piece being handed on.
 Result perform(const Request &request, const PieceHandler &onPiece, const std::atomic<bool> *stop = nullptr);
 
-// Initialises libcurl for the process; call once before the first transfer (thread-safe).
-void initialiseLibrary();
-
 } // namespace CurlTransfer

@@ -57,7 +57,6 @@ RequestChannelHost::RequestChannelHost(ChannelMessenger &messenger, QString open
     , m_openAiBaseUrl(std::move(openAiBaseUrl))
     , m_readProxy(std::move(readProxy))
 {
-    CurlTransfer::initialiseLibrary();
     // The event channel first, so that a listener can exist before the first method call.
     messenger.setStreamHandler(
         QString::fromLatin1(NativeChannel::eventChannelName),

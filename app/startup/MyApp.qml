@@ -1,11 +1,11 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
 import Norvo
 
-// The root window. From the outside in: the theme host (the window's Material theme and
-// ThemeHost's colours), ThemePage, the toast overlay host and the application with its router.
-ApplicationWindow {
+// The root window. Its first frame already shows the splash's look (the background and the logo);
+// the application itself (MyAppContent) is loaded right after that frame. Loading the controls
+// toolkit and the screens takes longer than the rest of start-up, and a window that stays blank
+// meanwhile feels slow.
+Window {
     id: root
     visible: false // shown by the window set-up once sized and titled
     width: 1080
@@ -16,21 +16,34 @@ ApplicationWindow {
 
     MyAppState { id: appState }
 
-    // The toolkit's light or dark scheme for the built-in controls.
-    Material.theme: ThemeHost.isDark ? Material.Dark : Material.Light
-    Material.primary: ThemeHost.scheme.primary
-    Material.accent: ThemeHost.scheme.secondary
-    Material.background: ThemeHost.scheme.surface
-    Material.foreground: ThemeHost.scheme.onSurface
-
     color: ThemeHost.colors.backgroundColor
     Behavior on color { ColorAnimation { duration: ThemeHost.changeDuration; easing.type: Easing.Linear } }
 
-    ThemePage {
+    // The splash's logo until the splash screen itself is there.
+    LocalAssetImage {
+        visible: content.status !== Loader.Ready
+        anchors.centerIn: parent
+        name: "xlogo"
+        width: 72
+        height: 72
+        tint: ThemeHost.colors.textColor
+    }
+
+    // Loaded by address, not by type: naming the type here would load the controls toolkit with
+    // this file.
+    Loader {
+        id: content
         anchors.fill: parent
-        RouterView {
-            anchors.fill: parent
-        }
-        OverlayHost {}
+    }
+    function loadApplication() {
+        if (content.source.toString() === "")
+            content.setSource("qrc:/Norvo/MyAppContent.qml", { "appWindow": root })
+    }
+    onFrameSwapped: Qt.callLater(loadApplication)
+    // A window that is not drawn (hidden at start on some platforms) still gets its application.
+    Timer {
+        running: true
+        interval: 500
+        onTriggered: root.loadApplication()
     }
 }

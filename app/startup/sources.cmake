@@ -15,4 +15,5 @@ set(startup_SOURCES
 )
 set(startup_QML
     MyApp.qml
+    MyAppContent.qml
 )

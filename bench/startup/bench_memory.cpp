@@ -128,6 +128,7 @@ int main(int argc, char *argv[])
             QThread::msleep(settleAfterFrameMs);
             const QString pid = QString::number(program.pid());
             QProcess search;
+            search.setProcessEnvironment(environment);
             search.start("xdotool", {"search", "--sync", "--onlyvisible", "--pid", pid});
             search.waitForFinished(10000);
             const QString window = QString::fromLatin1(search.readAllStandardOutput()).split('\n').front().trimmed();
