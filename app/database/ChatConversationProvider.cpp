@@ -11,12 +11,10 @@ namespace {
 
 const QString chatMark = QStringLiteral("chat");
 
-// The statements run once per entry of a merge, as constant texts so that the connection's
-// prepared statements are reused without building SQL per row. The look-up needs only the "id"
-// of the first row that the full SELECT * … ORDER BY "createTime" DESC would give.
-const QString findChatSql = QStringLiteral(
-    "SELECT \"id\" FROM \"chat_conversation\" WHERE \"user_id\" = ?1 AND \"chat_id\" = ?2 "
-    "ORDER BY \"createTime\" DESC LIMIT 1");
+// The statements of a merge, as constant texts so that the connection's prepared statements are
+// reused without building SQL per row.
+const QString userChatIdsSql =
+    QStringLiteral("SELECT \"chat_id\", \"id\" FROM \"chat_conversation\" WHERE \"user_id\" = ?1");
 const QString insertChatSql = QStringLiteral(
     "INSERT OR REPLACE INTO \"chat_conversation\" (\"chat_id\", \"chat_name\", \"prompt_id\", \"user_id\", "
     "\"last_short_msg\", \"createTime\") VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
@@ -26,6 +24,18 @@ const QString deleteChatSql = QStringLiteral("DELETE FROM \"chat_conversation\" 
 SqlValue textValue(const QString &text)
 {
     return text.isNull() ? SqlValue() : SqlValue(text);
+}
+
+// The row id of each of the user's chats by chat id ("chat_id" is unique), read in one query so
+// that a merge of thousands of entries does not look each one up.
+QHash<QString, qint64> rowIdsByChatId(SqliteConnection &connection, const QString &userId)
+{
+    QHash<QString, qint64> ids;
+    for (const SqlRow &row : connection.query(userChatIdsSql, {userId})) {
+        if (const auto *chatId = std::get_if<QString>(&row.at(0)))
+            ids.insert(*chatId, std::get<qint64>(row.at(1)));
+    }
+    return ids;
 }
 
 } // namespace
@@ -55,6 +65,7 @@ std::vector<ChatConversationData> ChatConversationProvider::syncChatList2Db(
         if (model) {
             SqliteConnection &connection = db.connection();
             const QString userId = LoginManager::instance().getUserId();
+            QHash<QString, qint64> rowIds = rowIdsByChatId(connection, userId);
             // The prompt table does not change during the merge: look each prompt up once.
             QHash<QString, QString> promptDescriptions;
             std::vector<SqlValue> parameters;
@@ -66,6 +77,7 @@ std::vector<ChatConversationData> ChatConversationProvider::syncChatList2Db(
                     throw DatabaseError(QStringLiteral("A synchronised chat has no chat id"));
                 if (entry.type == QLatin1String("0")) {
                     connection.execute(deleteChatSql, {entry.chatId});
+                    rowIds.remove(entry.chatId);
                     continue;
                 }
                 // The reply model gives "" for an absent "createTime": that is no time, like null,
@@ -82,10 +94,10 @@ std::vector<ChatConversationData> ChatConversationProvider::syncChatList2Db(
                 if (userId.isNull())
                     throw DatabaseError(QStringLiteral("A row for table \"chat_conversation\" was refused: "
                                                        "\"user_id\" must not be null"));
-                const std::vector<SqlRow> found = connection.query(findChatSql, {userId, entry.chatId});
-                if (!found.empty()) {
+                const auto found = rowIds.constFind(entry.chatId);
+                if (found != rowIds.constEnd()) {
                     ChatConversationCompanion row;
-                    row.id = std::get<qint64>(found.front().front());
+                    row.id = *found;
                     row.chatId = textField(entry.chatId);
                     row.chatName = textField(entry.chatName);
                     row.promptId = textField(entry.promptId);
@@ -108,7 +120,7 @@ std::vector<ChatConversationData> ChatConversationProvider::syncChatList2Db(
                     parameters.push_back(userId);
                     parameters.push_back(shortMsg.isNull() ? QString(QLatin1String("")) : shortMsg);
                     parameters.push_back(DateTimeText::format(createTime));
-                    connection.insert(insertChatSql, parameters);
+                    rowIds.insert(entry.chatId, connection.insert(insertChatSql, parameters));
                 }
             }
             if (!model->timestamp.isNull()) {

@@ -33,10 +33,11 @@ public:
         m_connection.fail(QStringLiteral("running \"%1\"").arg(m_sql), code);
     }
 
-    SqlRow row() const
+    // Reads the current row into `values`, reusing its storage.
+    void readRow(SqlRow &values) const
     {
         const int count = sqlite3_column_count(m_statement);
-        SqlRow values;
+        values.clear();
         values.reserve(count);
         for (int column = 0; column < count; ++column) {
             switch (sqlite3_column_type(m_statement, column)) {
@@ -58,7 +59,6 @@ public:
             }
             }
         }
-        return values;
     }
 
 private:
@@ -89,7 +89,8 @@ SqliteConnection::SqliteConnection(const QString &path)
     : m_path(path)
 {
     const int code = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                                     // One thread only (see the class): SQLite's own locking is not needed.
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code != SQLITE_OK) {
         const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close(m_db);
@@ -156,11 +157,20 @@ qint64 SqliteConnection::insert(const QString &sql, const std::vector<SqlValue> 
 
 std::vector<SqlRow> SqliteConnection::query(const QString &sql, const std::vector<SqlValue> &parameters)
 {
-    Statement statement(*this, sql, parameters);
     std::vector<SqlRow> rows;
-    while (statement.step())
-        rows.push_back(statement.row());
+    forEachRow(sql, parameters, [&rows](const SqlRow &row) { rows.push_back(row); });
     return rows;
+}
+
+void SqliteConnection::forEachRow(const QString &sql, const std::vector<SqlValue> &parameters,
+                                  const std::function<void(const SqlRow &)> &each)
+{
+    Statement statement(*this, sql, parameters);
+    SqlRow row;
+    while (statement.step()) {
+        statement.readRow(row);
+        each(row);
+    }
 }
 
 void SqliteConnection::transaction(const std::function<void()> &body)

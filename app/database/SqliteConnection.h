@@ -32,6 +32,9 @@ public:
     qint64 insert(const QString &sql, const std::vector<SqlValue> &parameters = {});
     // Runs one query; returns its rows in SQL order, each value in column order.
     std::vector<SqlRow> query(const QString &sql, const std::vector<SqlValue> &parameters = {});
+    // Runs one query and hands each row to `each` in SQL order, without collecting them.
+    void forEachRow(const QString &sql, const std::vector<SqlValue> &parameters,
+                    const std::function<void(const SqlRow &)> &each);
 
     // Runs `body` between "BEGIN TRANSACTION" and "COMMIT TRANSACTION"; inside a running
     // transaction, on a savepoint of it. Any exception from `body` (or from the commit) rolls the

@@ -53,8 +53,7 @@ public:
             appendPlaceholder(sql, parameters.size());
         }
         std::vector<Row> rows;
-        for (const SqlRow &values : m_connection().query(sql, parameters))
-            rows.push_back(Row::fromSql(values));
+        m_connection().forEachRow(sql, parameters, [&rows](const SqlRow &values) { rows.push_back(Row::fromSql(values)); });
         return rows;
     }
 

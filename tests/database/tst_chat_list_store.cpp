@@ -103,6 +103,16 @@ private slots:
         QCOMPARE(chatIds(store.syncChatList2Db(reply(entries))), remaining);
     }
 
+    void aChatListedTwiceInOneReplyIsAddedThenChanged()
+    {
+        const auto rows = ChatConversationProvider().syncChatList2Db(
+            reply({entry("1", "c1", "A", "", "2023-05-01 10:00:00"), entry("1", "c1", "B", "", "2023-05-02 10:00:00")}));
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows.front().chatName, std::optional<QString>("B"));
+        QCOMPARE(rows.front().createTime.toLocalTime(), QDateTime(QDate(2023, 5, 2), QTime(10, 0)));
+        QCOMPARE(m_fixture.sqlValue("SELECT count(*) FROM chat_conversation"), QString("1"));
+    }
+
     void onlyTheSignedInUsersChatsAreReturned()
     {
         ChatConversationProvider store;
