@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(std::optional<QString>)
+
 namespace {
 
 ChatRecord recordWith(const std::optional<QString> &system, int questions)
@@ -124,8 +126,6 @@ private slots:
         QVERIFY(question.createdAt.value_or(0) > 1700000000000);
     }
 };
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 QTEST_GUILESS_MAIN(ChatContextTest)
 #include "tst_chat_context.moc"

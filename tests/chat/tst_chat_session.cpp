@@ -14,6 +14,9 @@
 #include <QTest>
 #include <QUuid>
 
+Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(FakeReply)
+
 namespace {
 
 const QString uid = QStringLiteral("0b5e7c1a-6d7e-4f4e-9a51-3f1c2a9d8e77");
@@ -390,9 +393,6 @@ private:
     FakeNorvoService m_service;
     QString m_chatId;
 };
-
-Q_DECLARE_METATYPE(std::optional<QString>)
-Q_DECLARE_METATYPE(FakeReply)
 
 QTEST_MAIN(ChatSessionTest)
 #include "tst_chat_session.moc"

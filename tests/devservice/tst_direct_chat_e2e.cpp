@@ -17,6 +17,8 @@
 
 #include <QtTest>
 
+Q_DECLARE_METATYPE(std::optional<QString>)
+
 namespace {
 const QString ownKey = QStringLiteral("sk-e2e-own-key-0123456789");
 }
@@ -110,8 +112,6 @@ private slots:
         QCOMPARE(chat.messages()->newest().text, NorvoLocalManager::of().text("netError"));
     }
 };
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 QTEST_MAIN(TestDirectChat)
 #include "tst_direct_chat_e2e.moc"

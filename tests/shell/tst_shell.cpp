@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+Q_DECLARE_METATYPE(std::optional<QString>)
+
 using PageKind = XRouter::PageKind;
 
 namespace {
@@ -788,8 +790,6 @@ private slots:
 private:
     QTemporaryDir m_home;
 };
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 QTEST_MAIN(ShellTest)
 #include "tst_shell.moc"

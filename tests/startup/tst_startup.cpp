@@ -14,6 +14,8 @@
 #include <QWindow>
 #include <limits>
 
+Q_DECLARE_METATYPE(std::optional<QString>)
+
 class StartupTest : public QObject {
     Q_OBJECT
 
@@ -201,8 +203,6 @@ private slots:
 private:
     QTemporaryDir m_home;
 };
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 QTEST_MAIN(StartupTest)
 #include "tst_startup.moc"
