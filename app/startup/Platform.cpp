@@ -17,8 +17,9 @@ Platform &Platform::instance()
 Platform::Platform()
 {
     m_brightness = systemBrightness();
-    if (qApp)
-        qApp->installEventFilter(this);
+    // Through QCoreApplication: in a plain QCoreApplication, qApp would be a bad QGuiApplication cast.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->installEventFilter(this);
 }
 
 QString Platform::operatingSystem() const
@@ -114,14 +115,14 @@ void Platform::resetOverrides()
 bool Platform::eventFilter(QObject *watched, QEvent *event)
 {
     // Qt 6.4 has no colour-scheme notification; a system theme switch arrives as a palette change.
-    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
         setBrightness(systemBrightness());
     return QObject::eventFilter(watched, event);
 }
 
 Platform::Brightness Platform::systemBrightness() const
 {
-    // Only a GUI application has a palette (qApp is non-null in a plain QCoreApplication too).
+    // Only a GUI application has a palette.
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return Brightness::light;
     const QColor window = QGuiApplication::palette().color(QPalette::Window);

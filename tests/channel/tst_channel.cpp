@@ -63,7 +63,7 @@ private slots:
         std::thread worker;
         messenger.setMethodCallHandler("host", [&](const QString &method, const QVariant &arguments,
                                                    const MethodReply &reply) {
-            QCOMPARE(QThread::currentThread(), qApp->thread());
+            QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
             worker = std::thread([reply, answer = method + arguments.toString()] { reply.success(answer); });
         });
         std::optional<MethodResult> result;
@@ -75,7 +75,7 @@ private slots:
         QTRY_VERIFY(result.has_value());
         worker.join();
         QCOMPARE(result->value.toString(), QStringLiteral("echo:hi"));
-        QCOMPARE(replyThread, qApp->thread());
+        QCOMPARE(replyThread, QCoreApplication::instance()->thread());
     }
 
     void replyIsDroppedWhenCallerIsGone()
@@ -106,7 +106,7 @@ private slots:
         bool allOnUiThread = true;
         connect(stream, &EventStream::dataReceived, this, [&](const QVariant &value) {
             received.append(value.toInt());
-            allOnUiThread = allOnUiThread && QThread::currentThread() == qApp->thread();
+            allOnUiThread = allOnUiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
         });
         QTRY_VERIFY(sink != nullptr);
         std::thread worker([sink] {

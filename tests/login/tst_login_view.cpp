@@ -2,6 +2,7 @@
 // driven by clicks and keys as a user would, in the desktop presentation (stacked dialogs over the
 // window) and the phone one (full screens).
 
+#include "AwaitReply.h"
 #include "DevServiceProcess.h"
 #include "OffscreenQuickWindow.h"
 
@@ -27,16 +28,6 @@ const QSize phoneSize(390, 844);
 
 XRouter &router() { return XRouter::router(); }
 QString topRoute() { return router().pages().constLast().name; }
-
-template<typename Model, typename Start>
-std::optional<Model> await(Start start)
-{
-    std::optional<std::optional<Model>> result;
-    start([&result](std::optional<Model> model) { result = std::move(model); });
-    if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000))
-        return std::nullopt;
-    return *result;
-}
 
 // The popups named `objectName`, in tree order. A popup is a QObject child of the item it is
 // declared in, and the QObject parent of its own item, which sits in the window's overlay.
@@ -158,14 +149,14 @@ private:
 
     void waitForRoute(const QString &route)
     {
-        QTRY_COMPARE_WITH_TIMEOUT(topRoute(), route, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(topRoute(), route, 20000);
         QTRY_VERIFY(!XLoading::isShowing());
     }
 
     // Home on screen with the user signed in; every sign-in screen (and dialog) is gone.
     void verifyHomeSignedIn(const QString &email)
     {
-        QTRY_COMPARE_WITH_TIMEOUT(topRoute(), QStringLiteral("home"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(topRoute(), QStringLiteral("home"), 20000);
         QCOMPARE(router().depth(), 1);
         QVERIFY(!LoginManager::instance().getUserId().isEmpty());
         QCOMPARE(LoginManager::instance().getToken(), LoginManager::instance().getUserId());

@@ -2,6 +2,7 @@
 // binding and choosing an own key (which must never reach a file of the application), refreshes,
 // sign-out, name change and account deletion.
 
+#include "AwaitReply.h"
 #include "DevServiceProcess.h"
 #include "RequestChannelHost.h"
 
@@ -30,20 +31,6 @@ namespace {
 const QString ownKey = QStringLiteral("sk-personal-e2e-Qx7Lm2Vb9Tz");
 
 XRouter &router() { return XRouter::router(); }
-
-template<typename Model, typename Call>
-std::optional<Model> await(Call call)
-{
-    std::optional<Model> result;
-    bool done = false;
-    call([&](std::optional<Model> reply) {
-        result = std::move(reply);
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
-        return std::nullopt;
-    return result;
-}
 
 // The confirmation on top: its message, and confirming or cancelling it.
 QString topAlertMessage()

@@ -23,7 +23,7 @@ int runChildStep(const QString &step)
         login.logOut([] { QCoreApplication::quit(); });
         return QCoreApplication::exec();
     }
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
     return QCoreApplication::exec();
 }
 
