@@ -1,6 +1,7 @@
 // The sign-in screens' state classes against the development service: registration with the code
 // the service printed, password sign-in, password reset, and the failure texts of every step.
 
+#include "AwaitReply.h"
 #include "DevServiceProcess.h"
 
 #include "event/AppEvents.h"
@@ -56,18 +57,16 @@ private:
     // An account made directly through the service, for the flows that start from a known address.
     bool makeAccount(const QString &email, const QString &password)
     {
-        std::optional<BaseModel> reply;
-        bool done = false;
-        Api::checkEmail(email, [&](std::optional<BaseModel> r) { reply = r, done = true; });
-        if (!QTest::qWaitFor([&] { return done; }, 10000) || !reply || reply->respCode != "2")
+        const auto checked = await<BaseModel>([&](auto done) { Api::checkEmail(email, done); });
+        if (!checked || checked->respCode != "2")
             return false;
-        done = false;
-        Api::checkEmailCode(email, service.waitForCode(email), [&](std::optional<BaseModel> r) { reply = r, done = true; });
-        if (!QTest::qWaitFor([&] { return done; }, 10000) || !reply || reply->respCode != "1")
+        const QString code = service.waitForCode(email);
+        const auto accepted = await<BaseModel>([&](auto done) { Api::checkEmailCode(email, code, done); });
+        if (!accepted || accepted->respCode != "1")
             return false;
-        done = false;
-        Api::register_(email, password, QStringLiteral("Known"), [&](std::optional<BaseModel> r) { reply = r, done = true; });
-        return QTest::qWaitFor([&] { return done; }, 10000) && reply && reply->respCode == "1";
+        const auto registered =
+            await<BaseModel>([&](auto done) { Api::register_(email, password, QStringLiteral("Known"), done); });
+        return registered && registered->respCode == "1";
     }
 
     void openLogin()
@@ -169,15 +168,10 @@ private slots:
         verifySignedIn(email);
 
         // The new password now signs in; the old one no longer does.
-        std::optional<BaseModel> reply;
-        bool done = false;
-        Api::userLogin({}, {}, email, QStringLiteral("old-password"), [&](auto r) { reply = r, done = true; });
-        QTRY_VERIFY(done);
-        QVERIFY(reply && reply->respCode != "1");
-        done = false;
-        Api::userLogin({}, {}, email, QStringLiteral("new-password"), [&](auto r) { reply = r, done = true; });
-        QTRY_VERIFY(done);
-        QVERIFY(reply && reply->respCode == "1");
+        const auto oldOne = await<BaseModel>([&](auto done) { Api::userLogin({}, {}, email, QStringLiteral("old-password"), done); });
+        QVERIFY(oldOne && oldOne->respCode != "1");
+        const auto newOne = await<BaseModel>([&](auto done) { Api::userLogin({}, {}, email, QStringLiteral("new-password"), done); });
+        QVERIFY(newOne && newOne->respCode == "1");
     }
 
     void resendingARegistrationCodeStartsTheCountdownOnce()

@@ -322,8 +322,17 @@ private slots:
         QTRY_VERIFY(titles(prompts->ownPrompts()).contains(title));
         QTRY_VERIFY(!XLoading::isShowing());
 
-        // An installed prompt's button does nothing.
-        prompts->comInstall(row);
+        // An installed prompt's button does nothing. The refresh after the installation may have
+        // reordered the community list: find the prompt again.
+        QTRY_VERIFY(!prompts->loading());
+        int installedRow = -1;
+        for (int i = 0; i < community.rowCount(); ++i) {
+            if (community.prompts().at(i).promptTitle == title)
+                installedRow = i;
+        }
+        QVERIFY(installedRow >= 0);
+        QVERIFY(community.index(installedRow).data(PromptRows::InstalledRole).toBool());
+        prompts->comInstall(installedRow);
         QVERIFY(!XLoading::isShowing());
         // The community tab is still shown, and the service now reports the prompt as taken over.
         QCOMPARE(prompts->tabIndex(), 1);

@@ -146,9 +146,10 @@ void PromptsPageState::getComData()
         emit changed();
     }
     QPointer<PromptsPageState> self(this);
-    Api::getCommunityPrompts([self](std::optional<CommunityPromptInfoModel> reply) {
-        if (!self)
-            return;
+    const quint64 generation = ++m_communityGeneration;
+    Api::getCommunityPrompts([self, generation](std::optional<CommunityPromptInfoModel> reply) {
+        if (!self || generation != self->m_communityGeneration)
+            return; // a newer request or an installation has made this reply stale
         if (reply)
             self->m_community.setPrompts(reply->promptList);
         self->m_loading = false;
@@ -266,6 +267,7 @@ void PromptsPageState::comInstall(int row)
         ToastUtil::show(reply->respMsg);
         if (reply->respCode != QLatin1String("1") || !self)
             return;
+        ++self->m_communityGeneration;
         self->m_community.setInstalled(self->m_community.rowOf(promptId));
         emit self->changed();
         // The installed prompt reaches the own list through the synchronisation.

@@ -78,6 +78,9 @@ private:
     PromptRows m_community;
     bool m_ownMode = true;
     bool m_loading = false;
+    // Counts community requests and installations: a reply to an older request than the newest, or
+    // to one sent before an installation finished, would show a stale "installed" state.
+    quint64 m_communityGeneration = 0;
     int m_currentTab = 1;
     int m_routeKey = -1;
     EventSubscription m_tabSubscription;
