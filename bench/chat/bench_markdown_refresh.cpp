@@ -71,7 +71,7 @@ int main(int argc, char **argv)
     refreshCost(10'000, 20, 24); // warm-up
     const double small = refreshCost(10'000, 200, 24);
     const double large = refreshCost(100'000, 200, 24);
-    std::printf("markdown refresh at 10k: %.3f ms, at 100k: %.3f ms\n", small, large);
+    std::fprintf(stderr, "markdown refresh at 10k: %.3f ms, at 100k: %.3f ms\n", small, large);
     std::printf("bench markdown-refresh-100k-vs-10k: %.2f (goal <= 2.0)\n", large / small);
     return 0;
 }
