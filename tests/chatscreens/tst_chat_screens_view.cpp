@@ -2,7 +2,7 @@
 // would: clicks, right clicks, swipes and typing. Desktop layout first (list and chat side by
 // side), then the phone layout (the chat as its own route).
 
-#include "AwaitReply.h"
+#include "ServiceAccount.h"
 #include "DevServiceProcess.h"
 #include "OffscreenQuickWindow.h"
 
@@ -201,13 +201,10 @@ private slots:
         });
 
         const QString email = QStringLiteral("screens.%1@example.org").arg(QCoreApplication::applicationPid());
-        QVERIFY(await<BaseModel>([&](auto done) { Api::checkEmail(email, done); }));
-        const QString code = service.waitForCode(email);
-        QVERIFY(await<BaseModel>([&](auto done) { Api::checkEmailCode(email, code, done); }));
-        auto registered = await<BaseModel>([&](auto done) { Api::register_(email, "secret 1", "Screens", done); });
-        QVERIFY(registered && registered->respCode == "1");
-        LoginManager::instance().saveUserId(registered->userId);
-        LoginManager::instance().saveToken(registered->userId);
+        const QString userId = registerAccount(service, email, "secret 1", "Screens");
+        QVERIFY(!userId.isEmpty());
+        LoginManager::instance().saveUserId(userId);
+        LoginManager::instance().saveToken(userId);
 
         // One own prompt for the add-chat sheet, and two chats to swipe and open.
         auto prompt = await<BaseModel>(

@@ -1,7 +1,7 @@
 // The sign-in screens' state classes against the development service: registration with the code
 // the service printed, password sign-in, password reset, and the failure texts of every step.
 
-#include "AwaitReply.h"
+#include "ServiceAccount.h"
 #include "DevServiceProcess.h"
 
 #include "event/AppEvents.h"
@@ -57,16 +57,7 @@ private:
     // An account made directly through the service, for the flows that start from a known address.
     bool makeAccount(const QString &email, const QString &password)
     {
-        const auto checked = await<BaseModel>([&](auto done) { Api::checkEmail(email, done); });
-        if (!checked || checked->respCode != "2")
-            return false;
-        const QString code = service.waitForCode(email);
-        const auto accepted = await<BaseModel>([&](auto done) { Api::checkEmailCode(email, code, done); });
-        if (!accepted || accepted->respCode != "1")
-            return false;
-        const auto registered =
-            await<BaseModel>([&](auto done) { Api::register_(email, password, QStringLiteral("Known"), done); });
-        return registered && registered->respCode == "1";
+        return !registerAccount(service, email, password, QStringLiteral("Known")).isEmpty();
     }
 
     void openLogin()

@@ -2,7 +2,7 @@
 // driven by clicks and keys as a user would, in the desktop presentation (stacked dialogs over the
 // window) and the phone one (full screens).
 
-#include "AwaitReply.h"
+#include "ServiceAccount.h"
 #include "DevServiceProcess.h"
 #include "OffscreenQuickWindow.h"
 
@@ -84,15 +84,7 @@ private:
 
     bool makeAccount(const QString &email, const QString &password)
     {
-        auto checked = await<BaseModel>([&](auto done) { Api::checkEmail(email, done); });
-        if (!checked || checked->respCode != "2")
-            return false;
-        const QString code = service.waitForCode(email);
-        auto accepted = await<BaseModel>([&](auto done) { Api::checkEmailCode(email, code, done); });
-        if (!accepted || accepted->respCode != "1")
-            return false;
-        auto registered = await<BaseModel>([&](auto done) { Api::register_(email, password, QStringLiteral("Known"), done); });
-        return registered && registered->respCode == "1";
+        return !registerAccount(service, email, password, QStringLiteral("Known")).isEmpty();
     }
 
     bool desktop() const { return Platform::instance().useDesktopStyle(); }

@@ -2,7 +2,7 @@
 // binding and choosing an own key (which must never reach a file of the application), refreshes,
 // sign-out, name change and account deletion.
 
-#include "AwaitReply.h"
+#include "ServiceAccount.h"
 #include "DevServiceProcess.h"
 #include "RequestChannelHost.h"
 
@@ -63,18 +63,11 @@ private:
     {
         const QString email =
             QStringLiteral("personal.%1.%2@example.org").arg(QCoreApplication::applicationPid()).arg(++nextAddress);
-        auto checked = await<BaseModel>([&](auto done) { Api::checkEmail(email, done); });
-        if (!checked || checked->respCode != "2")
+        const QString userId = registerAccount(service, email, "pass-1234", name);
+        if (userId.isEmpty())
             return false;
-        const QString code = service.waitForCode(email);
-        auto codeReply = await<BaseModel>([&](auto done) { Api::checkEmailCode(email, code, done); });
-        if (!codeReply || codeReply->respCode != "1")
-            return false;
-        auto registered = await<BaseModel>([&](auto done) { Api::register_(email, "pass-1234", name, done); });
-        if (!registered || registered->respCode != "1" || registered->userId.isEmpty())
-            return false;
-        LoginManager::instance().saveUserId(registered->userId);
-        LoginManager::instance().saveToken(registered->userId);
+        LoginManager::instance().saveUserId(userId);
+        LoginManager::instance().saveToken(userId);
         auto info = await<UserInfoModel>([](auto done) { Api::getUserInfo(done); });
         if (!info)
             return false;

@@ -2,7 +2,7 @@
 // changing, deleting and installing prompts as the user does it, the read-only view, the editor's
 // checks and layouts, and the tab indicator's geometry.
 
-#include "AwaitReply.h"
+#include "ServiceAccount.h"
 #include "DevServiceProcess.h"
 
 #include "chat/ChatPageState.h"
@@ -138,13 +138,10 @@ private slots:
         Platform::instance().overrideWindowSize(QSizeF(390, 844));
 
         const QString email = QStringLiteral("prompts.%1@example.org").arg(QCoreApplication::applicationPid());
-        QVERIFY(await<BaseModel>([&](auto done) { Api::checkEmail(email, done); }));
-        const QString code = service.waitForCode(email);
-        QVERIFY(await<BaseModel>([&](auto done) { Api::checkEmailCode(email, code, done); }));
-        auto registered = await<BaseModel>([&](auto done) { Api::register_(email, "secret 1", "Prompts", done); });
-        QVERIFY(registered && registered->respCode == "1");
-        LoginManager::instance().saveUserId(registered->userId);
-        LoginManager::instance().saveToken(registered->userId);
+        const QString userId = registerAccount(service, email, "secret 1", "Prompts");
+        QVERIFY(!userId.isEmpty());
+        LoginManager::instance().saveUserId(userId);
+        LoginManager::instance().saveToken(userId);
 
         XRouter::router().resetForTesting();
         XRouter::router().go("home");
