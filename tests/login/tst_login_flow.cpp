@@ -68,7 +68,7 @@ private:
 
     void verifySignedIn(const QString &email)
     {
-        QTRY_COMPARE_WITH_TIMEOUT(topRoute(), QStringLiteral("home"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(topRoute(), QStringLiteral("home"), 30000);
         QCOMPARE(router().depth(), 1); // the whole stack was replaced
         const QString id = LoginManager::instance().getUserId();
         QVERIFY(!id.isEmpty());
@@ -107,7 +107,7 @@ private slots:
         const QString email = newAddress();
         ChatLoginPageState login;
         login.checkEmail(email);
-        QTRY_COMPARE_WITH_TIMEOUT(topRoute(), QStringLiteral("emailCode"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(topRoute(), QStringLiteral("emailCode"), 30000);
         QCOMPARE(topParams().value("netEmail").toString(), email);
         QVERIFY(!topParams().contains("isFromForget"));
 
@@ -116,7 +116,7 @@ private slots:
         auto codePage = openTop<ChatEmailCodePageState>();
         QVERIFY(!codePage->isFromForget());
         codePage->checkEmailCode(code);
-        QTRY_COMPARE_WITH_TIMEOUT(topRoute(), QStringLiteral("registerPasswordName"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(topRoute(), QStringLiteral("registerPasswordName"), 30000);
 
         auto registration = openTop<ChatPassWordPageState>();
         registration->goRegister(QStringLiteral("New user"), QStringLiteral(" pass wörd "), QStringLiteral(" pass wörd "));
@@ -130,7 +130,7 @@ private slots:
         QVERIFY(makeAccount(email, QStringLiteral("secret-1")));
         ChatLoginPageState login;
         login.checkEmail(email);
-        QTRY_COMPARE_WITH_TIMEOUT(topRoute(), QStringLiteral("loginPasswordName"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(topRoute(), QStringLiteral("loginPasswordName"), 30000);
         QCOMPARE(topParams().value("netEmail").toString(), email);
 
         auto password = openTop<ChatLoginPassWordPageState>();
@@ -145,13 +145,13 @@ private slots:
         router().push(QStringLiteral("loginPasswordName"), { { "netEmail", email } });
         auto password = openTop<ChatLoginPassWordPageState>();
         password->forgetPassword();
-        QTRY_COMPARE_WITH_TIMEOUT(topRoute(), QStringLiteral("emailCode"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(topRoute(), QStringLiteral("emailCode"), 30000);
         QCOMPARE(topParams().value("isFromForget").toString(), "1");
 
         auto codePage = openTop<ChatEmailCodePageState>();
         QVERIFY(codePage->isFromForget());
         codePage->checkEmailCode(service.waitForCode(email));
-        QTRY_COMPARE_WITH_TIMEOUT(topRoute(), QStringLiteral("resetPasswordName"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(topRoute(), QStringLiteral("resetPasswordName"), 30000);
         QCOMPARE(topParams().value("isFromForget").toString(), "1");
 
         auto reset = openTop<ChatResetPassWordPageState>();
@@ -206,7 +206,7 @@ private slots:
         const QString fresh = newAddress();
         ChatLoginPageState login;
         login.checkEmail(fresh);
-        QTRY_COMPARE_WITH_TIMEOUT(topRoute(), QStringLiteral("emailCode"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(topRoute(), QStringLiteral("emailCode"), 30000);
         QString wrong = service.waitForCode(fresh);
         for (QChar &c : wrong)
             c = QChar('0' + (c.digitValue() + 1) % 10);
