@@ -365,7 +365,10 @@ private slots:
         qputenv("NORVO_DOCUMENTS_DIR", documents.path().toUtf8());
         CacheManager::instance().initCache();
         signIn();
-        QCOMPARE(storedTexts(chatId), (QStringList{text("welcomeMessage"), "question before the kill"}));
+        // Every stored row (chat, type, id), so that a failure shows where the question went.
+        const QStringList rows = sqliteColumn(file, "SELECT uuid || ' ' || msg_type || ' ' || msg_id FROM chat_detail");
+        QVERIFY2(storedTexts(chatId) == (QStringList{text("welcomeMessage"), "question before the kill"}),
+                 qPrintable(QStringLiteral("chat %1, rows: %2").arg(chatId, rows.join(QStringLiteral("; ")))));
         {
             QVERIFY(service.resetControls());
             auto chat = openChat(chatId);
