@@ -11,6 +11,15 @@ namespace {
 
 const QString fileName = QStringLiteral("norvo2.db");
 
+// The messages a query selects, in its order, read straight from the statement.
+std::vector<ChatDetailData> detailRows(SqliteConnection &connection, const QString &sql,
+                                       const std::vector<SqlValue> &parameters)
+{
+    std::vector<ChatDetailData> rows;
+    connection.forEachRow(sql, parameters, [&rows](const SqlRow &values) { rows.push_back(ChatDetailData::fromSql(values)); });
+    return rows;
+}
+
 } // namespace
 
 ChatDBManager::ChatDBManager(QString filePath)
@@ -78,22 +87,15 @@ void ChatDBManager::open()
 
 std::vector<ChatDetailData> ChatDBManager::messagesWithUuid(const QString &uuid)
 {
-    std::vector<ChatDetailData> rows;
-    for (const SqlRow &values :
-         connection().query(QStringLiteral("SELECT * FROM chat_detail WHERE uuid = ?1 ORDER BY id DESC LIMIT ?2"),
-                            {uuid, pageSize}))
-        rows.push_back(ChatDetailData::fromSql(values));
-    return rows;
+    return detailRows(connection(), QStringLiteral("SELECT * FROM chat_detail WHERE uuid = ?1 ORDER BY id DESC LIMIT ?2"),
+                      {uuid, pageSize});
 }
 
 std::vector<ChatDetailData> ChatDBManager::messagesMoreWithUuid(const QString &uuid, qint64 id)
 {
-    std::vector<ChatDetailData> rows;
-    for (const SqlRow &values : connection().query(
-             QStringLiteral("SELECT * FROM chat_detail WHERE uuid = ?1 AND id < ?2 ORDER BY id DESC LIMIT ?3"),
-             {uuid, id, pageSize}))
-        rows.push_back(ChatDetailData::fromSql(values));
-    return rows;
+    return detailRows(connection(),
+                      QStringLiteral("SELECT * FROM chat_detail WHERE uuid = ?1 AND id < ?2 ORDER BY id DESC LIMIT ?3"),
+                      {uuid, id, pageSize});
 }
 
 int ChatDBManager::insertOrUpdateShortMsg(const QString &lastShortMsg, const QDateTime &updateTime,
