@@ -36,13 +36,18 @@ Window {
         anchors.fill: parent
     }
     function loadApplication() {
-        if (content.source.toString() === "")
+        if (content.status === Loader.Null)
             content.setSource("qrc:/Norvo/MyAppContent.qml", { "appWindow": root })
     }
-    onFrameSwapped: Qt.callLater(loadApplication)
+    // Only the first frame matters; later frames (a streamed reply draws many) are not watched.
+    Connections {
+        target: root
+        enabled: content.status === Loader.Null
+        function onFrameSwapped() { Qt.callLater(root.loadApplication) }
+    }
     // A window that is not drawn (hidden at start on some platforms) still gets its application.
     Timer {
-        running: true
+        running: content.status === Loader.Null
         interval: 500
         onTriggered: root.loadApplication()
     }
