@@ -3,6 +3,7 @@
 #include "LinkPreviewFetcher.h"
 
 #include "database/DatabaseError.h"
+#include "database/DatabaseLog.h"
 #include "network/Api.h"
 #include "network/NetException.h"
 #include "network/NetUtils.h"
@@ -144,7 +145,8 @@ void ChatPageState::_loadMessages()
     try {
         rows = _messageProvider->latestMessage();
         page = MessageProvider::messagesOf(rows);
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &error) {
+        qCWarning(norvoDb) << "messages not read:" << error.message();
         return; // a page that cannot be read shows nothing
     }
     if (rows.empty()) {
@@ -190,8 +192,9 @@ void ChatPageState::storeMessage(const ChatMessage &record, const QString &short
 {
     try {
         _messageProvider->insertMessage(record, shortMsg);
-    } catch (const DatabaseError &) {
+    } catch (const DatabaseError &error) {
         // A failed store does not stop the exchange; the screen keeps what it shows.
+        qCWarning(norvoDb) << "message not stored:" << error.message();
     }
 }
 

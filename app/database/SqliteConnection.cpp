@@ -4,6 +4,13 @@
 
 #include <sqlite3.h>
 
+namespace {
+
+// How long a statement waits for another connection's lock before it fails.
+constexpr int lockWaitMs = 5000;
+
+} // namespace
+
 class SqliteConnection::Statement {
 public:
     Statement(SqliteConnection &connection, const QString &sql, const std::vector<SqlValue> &parameters)
@@ -98,6 +105,10 @@ SqliteConnection::SqliteConnection(const QString &path)
         throw DatabaseError(QStringLiteral("The local database %1 cannot be opened: %2").arg(path, reason));
     }
     sqlite3_extended_result_codes(m_db, 1);
+    // Another process reading the file (a second window, a backup, sqlite3 on the command line)
+    // holds a shared lock for a moment; without waiting, a commit then fails at once with
+    // SQLITE_BUSY and the message it was storing is lost.
+    sqlite3_busy_timeout(m_db, lockWaitMs);
 }
 
 SqliteConnection::~SqliteConnection()

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -253,6 +255,32 @@ private slots:
         // The connection is usable afterwards, outside any transaction.
         db().chatConversation().insert(chat("c2"));
         QCOMPARE(m_fixture.sqlValue("SELECT count(*) FROM chat_conversation"), QString("2"));
+    }
+
+    // Another process reading the file holds a shared lock for a moment; a write waits for it
+    // instead of failing (and losing what it was storing).
+    void aWriteWaitsForAnotherConnectionsRead()
+    {
+        db().chatConversation().insert(chat("before"));
+        sqlite3 *reader = nullptr;
+        QCOMPARE(sqlite3_open_v2(m_fixture.dbFile().toUtf8().constData(), &reader, SQLITE_OPEN_READONLY, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM chat_conversation;", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        std::thread endRead([reader] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(reader);
+        });
+        try {
+            db().transaction([] { db().chatConversation().insert(chat("during a read")); });
+        } catch (const DatabaseError &error) {
+            endRead.join();
+            QFAIL(qPrintable(error.message()));
+        }
+        endRead.join();
+        QCOMPARE(m_fixture.sql("SELECT chat_id FROM chat_conversation ORDER BY id"),
+                 (QList<QStringList>{{"before"}, {"during a read"}}));
     }
 
     void aNestedTransactionRollsBackOnlyItsOwnWork()

@@ -17,7 +17,6 @@
 #include "startup/LoginManager.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -358,9 +357,6 @@ private slots:
         child.kill();
         QVERIFY(child.waitForFinished());
 
-        const QFileInfo journalAfterKill(file + QStringLiteral("-journal"));
-        const QString journalNote = journalAfterKill.exists() ? QStringLiteral("journal of %1 bytes left").arg(journalAfterKill.size()) : QStringLiteral("no journal");
-        const QStringList rowsAfterKill = sqliteColumn(file, "SELECT uuid || ' ' || msg_type || ' ' || msg_id FROM chat_detail");
         QString error;
         QCOMPARE(sqliteColumn(file, "PRAGMA integrity_check", &error), QStringList{"ok"});
         QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -369,11 +365,10 @@ private slots:
         qputenv("NORVO_DOCUMENTS_DIR", documents.path().toUtf8());
         CacheManager::instance().initCache();
         signIn();
-        // Every stored row (chat, type, id), so that a failure shows where the question went.
+        // Every stored row (chat, type, id), so that a failure shows which message went missing.
         const QStringList rows = sqliteColumn(file, "SELECT uuid || ' ' || msg_type || ' ' || msg_id FROM chat_detail");
         QVERIFY2(storedTexts(chatId) == (QStringList{text("welcomeMessage"), "question before the kill"}),
-                 qPrintable(QStringLiteral("chat %1, %2, rows right after the kill: %3, rows: %4")
-                                .arg(chatId, journalNote, rowsAfterKill.join(QStringLiteral("; ")), rows.join(QStringLiteral("; ")))));
+                 qPrintable(QStringLiteral("chat %1, rows: %2").arg(chatId, rows.join(QStringLiteral("; ")))));
         {
             QVERIFY(service.resetControls());
             auto chat = openChat(chatId);
