@@ -31,10 +31,10 @@ SqlValue textValue(const QString &text)
 QHash<QString, qint64> rowIdsByChatId(SqliteConnection &connection, const QString &userId)
 {
     QHash<QString, qint64> ids;
-    for (const SqlRow &row : connection.query(userChatIdsSql, {userId})) {
+    connection.forEachRow(userChatIdsSql, {userId}, [&ids](const SqlRow &row) {
         if (const auto *chatId = std::get_if<QString>(&row.at(0)))
             ids.insert(*chatId, std::get<qint64>(row.at(1)));
-    }
+    });
     return ids;
 }
 
