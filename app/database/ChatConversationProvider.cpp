@@ -1,5 +1,6 @@
 #include "ChatConversationProvider.h"
 
+#include "DatabaseLog.h"
 #include "DateTimeText.h"
 #include "PromptProvider.h"
 #include "StoreDatabase.h"
@@ -73,21 +74,26 @@ std::vector<ChatConversationData> ChatConversationProvider::syncChatList2Db(
             for (const ChatInfoModel &entry : model->chatList) {
                 if (entry.type != QLatin1String("0") && entry.type != QLatin1String("1"))
                     continue;
-                if (entry.chatId.isNull())
-                    throw DatabaseError(QStringLiteral("A synchronised chat has no chat id"));
+                // One entry the store cannot take (no chat id, a creation time that is no date) is
+                // skipped: failing the merge would fail every later one too, from the same mark.
+                if (entry.chatId.isEmpty()) {
+                    qCWarning(norvoDb) << "synchronised chat skipped: it has no chat id";
+                    continue;
+                }
                 if (entry.type == QLatin1String("0")) {
                     connection.execute(deleteChatSql, {entry.chatId});
                     rowIds.remove(entry.chatId);
                     continue;
                 }
-                // The reply model gives "" for an absent "createTime": that is no time, like null,
-                // rather than a bad one that would fail this and every later synchronisation.
+                // An empty "createTime" (the reply model's default) is no time, like null: now.
                 QDateTime createTime = DateTimeText::now();
                 if (!entry.createTime.isEmpty()) {
                     const std::optional<QDateTime> parsed = DateTimeText::parseLocal(entry.createTime);
-                    if (!parsed)
-                        throw DatabaseError(QStringLiteral("A synchronised chat has a creation time that is not "
-                                                           "an ISO-8601 date-time text"));
+                    if (!parsed) {
+                        qCWarning(norvoDb) << "synchronised chat skipped: its creation time is not an ISO-8601 "
+                                              "date-time text";
+                        continue;
+                    }
                     createTime = *parsed;
                 }
                 // The row check of every table write: the owner column is NOT NULL.
@@ -123,17 +129,16 @@ std::vector<ChatConversationData> ChatConversationProvider::syncChatList2Db(
                     rowIds.insert(entry.chatId, connection.insert(insertChatSql, parameters));
                 }
             }
-            if (!model->timestamp.isNull()) {
-                const auto marks = db.chatTimestamp().select({{"timestamp_type", chatMark}});
-                ChatTimestampCompanion mark;
-                mark.timestamp = model->timestamp;
-                mark.timestampType = chatMark;
-                if (!marks.empty()) {
-                    mark.id = marks.front().id;
-                    db.chatTimestamp().replace(mark);
-                } else {
-                    db.chatTimestamp().insert(mark);
-                }
+            // A reply without a mark gives "": the next synchronisation asks for everything.
+            const auto marks = db.chatTimestamp().select({{"timestamp_type", chatMark}});
+            ChatTimestampCompanion mark;
+            mark.timestamp = model->timestamp;
+            mark.timestampType = chatMark;
+            if (!marks.empty()) {
+                mark.id = marks.front().id;
+                db.chatTimestamp().replace(mark);
+            } else {
+                db.chatTimestamp().insert(mark);
             }
         }
         chats = db.chatConversation().select({{"user_id", LoginManager::instance().getUserId()}},

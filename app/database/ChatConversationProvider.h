@@ -28,9 +28,9 @@ public:
     // Merges a /syncChatList reply into the table in one transaction (entries in list order: "1"
     // adds or changes a chat of the signed-in user, "0" deletes it; then the new mark), and
     // returns the signed-in user's chats in display order (newest "updateTime" first, then newest
-    // "createTime"). With nullopt only the list is read. On any error (a null chat id, a creation
-    // time that is not a date-time text, a refused write) nothing of the merge stays, the old
-    // mark included, and the DatabaseError is thrown.
+    // "createTime"). With nullopt only the list is read. An entry without a chat id, or with a
+    // creation time that is not a date-time text, is skipped. On any other error (a refused
+    // write) nothing of the merge stays, the old mark included, and the DatabaseError is thrown.
     std::vector<ChatConversationData> syncChatList2Db(const std::optional<SyncChatListModel> &model);
 
     // Sets the chat's short message, with the current local time as "updateTime" (which moves the

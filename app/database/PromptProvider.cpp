@@ -78,16 +78,19 @@ void PromptProvider::syncPromptList2Db(const PromptInfoModel &model)
     QList<PromptInfo> merged;
     db.transaction([&] {
         for (const PromptInfo &entry : model.promptList) {
+            if (entry.type != QLatin1String("0") && entry.type != QLatin1String("1") && entry.type != QLatin1String("2"))
+                continue;
+            // An entry without a prompt id names no prompt: it is skipped, so that it cannot fail
+            // this and every later merge from the same mark.
+            if (entry.promptId.isEmpty()) {
+                qCWarning(norvoDb) << "synchronised prompt skipped: it has no prompt id";
+                continue;
+            }
             if (entry.type == QLatin1String("0")) {
-                if (entry.promptId.isNull())
-                    throw DatabaseError(QStringLiteral("A synchronised prompt deletion has no prompt id"));
                 db.promptList().deleteWhere({{"prompt_id", entry.promptId}});
                 continue;
             }
-            if (entry.type != QLatin1String("1") && entry.type != QLatin1String("2"))
-                continue;
-            const QString promptId = entry.promptId.isNull() ? QString(QLatin1String("")) : entry.promptId;
-            const auto found = db.promptList().select({{"prompt_id", promptId}}, {{"createTime", true}});
+            const auto found = db.promptList().select({{"prompt_id", entry.promptId}}, {{"createTime", true}});
             PromptListCompanion row;
             row.promptId = textField(entry.promptId);
             row.promptTitle = textField(entry.promptTitle);
@@ -104,8 +107,7 @@ void PromptProvider::syncPromptList2Db(const PromptInfoModel &model)
                 db.promptList().insert(row, InsertMode::insertOrReplace);
             }
         }
-        if (!model.timestamp.isNull())
-            writePromptMark(db, model.timestamp, db.chatTimestamp().select({{"timestamp_type", promptMark}}));
+        writePromptMark(db, model.timestamp, db.chatTimestamp().select({{"timestamp_type", promptMark}}));
         merged = readPromptList(db);
         if (merged.isEmpty()) {
             const auto marks = db.chatTimestamp().select({{"timestamp_type", promptMark}});

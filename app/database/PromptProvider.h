@@ -34,9 +34,9 @@ public:
     // Merges a /syncPrompts reply in one transaction: entries in list order ("0" deletes every
     // row of the prompt id, "1" changes the stored prompt or adds it, "2" only changes it), then
     // the new mark, then promptList := the stored list; an empty list resets the mark to "" so
-    // that the next synchronisation asks for everything. On any error (a "0" entry without a
-    // prompt id, a refused write) nothing of the merge stays, the old mark and promptList
-    // included, and the DatabaseError is thrown.
+    // that the next synchronisation asks for everything. An entry without a prompt id is
+    // skipped. On any other error (a refused write) nothing of the merge stays, the old mark and
+    // promptList included, and the DatabaseError is thrown.
     void syncPromptList2Db(const PromptInfoModel &model);
 
     // promptList := the stored list; then asks the service for the changes since the mark and,

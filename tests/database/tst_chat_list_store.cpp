@@ -166,26 +166,42 @@ private slots:
         QVERIFY(rows.front().createTime <= QDateTime::currentDateTime());
     }
 
-    void aFailedMergeLeavesTableAndMarkAsBefore_data()
-    {
-        QTest::addColumn<ChatInfoModel>("bad");
-        QTest::newRow("creation time is not a date") << entry("1", "c9", "A", "", "last tuesday");
-        QTest::newRow("null chat id in an add") << entry("1", QString(), "A");
-        QTest::newRow("null chat id in a delete") << entry("0", QString(), "A");
-    }
     void aFailedMergeLeavesTableAndMarkAsBefore()
     {
-        QFETCH(ChatInfoModel, bad);
         ChatConversationProvider store;
         store.syncChatList2Db(reply({entry("1", "c1"), entry("1", "c2")}, "old-mark"));
         const auto tableBefore = m_fixture.sql("SELECT * FROM chat_conversation");
         const auto marksBefore = m_fixture.sql("SELECT * FROM chat_timestamp");
+        m_fixture.sql("CREATE TRIGGER refuse BEFORE INSERT ON chat_conversation WHEN NEW.chat_id = 'c-refused' "
+                      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
 
-        QVERIFY_THROWS_EXCEPTION(DatabaseError,
-                                 store.syncChatList2Db(reply({entry("0", "c1"), entry("1", "c3"), bad}, "new-mark")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, store.syncChatList2Db(reply(
+                                                    {entry("0", "c1"), entry("1", "c3"), entry("1", "c-refused")},
+                                                    "new-mark")));
         QCOMPARE(m_fixture.sql("SELECT * FROM chat_conversation"), tableBefore);
         QCOMPARE(m_fixture.sql("SELECT * FROM chat_timestamp"), marksBefore);
         QCOMPARE(store.getTimestamp(), QString("old-mark"));
+    }
+
+    // An entry the store cannot take is left out; the others and the new mark are merged.
+    void aBadEntryIsSkipped_data()
+    {
+        QTest::addColumn<ChatInfoModel>("bad");
+        QTest::newRow("creation time is not a date") << entry("1", "c9", "A", "", "last tuesday");
+        QTest::newRow("null chat id in an add") << entry("1", QString(), "A");
+        QTest::newRow("empty chat id in an add") << entry("1", "", "A");
+        QTest::newRow("null chat id in a delete") << entry("0", QString(), "A");
+    }
+    void aBadEntryIsSkipped()
+    {
+        QFETCH(ChatInfoModel, bad);
+        ChatConversationProvider store;
+        store.syncChatList2Db(reply({entry("1", "c1"), entry("1", "c2")}, "old-mark"));
+        const auto rows = store.syncChatList2Db(reply({entry("0", "c1"), bad, entry("1", "c3")}, "new-mark"));
+        QStringList ids = chatIds(rows);
+        ids.sort();
+        QCOMPARE(ids, (QStringList{"c2", "c3"}));
+        QCOMPARE(store.getTimestamp(), QString("new-mark"));
     }
 
 private:

@@ -119,12 +119,33 @@ private slots:
         PromptProvider store;
         store.syncPromptList2Db(reply({prompt("1", "p1")}, "old-mark"));
         const auto before = m_fixture.sql("SELECT * FROM prompt_list");
-        PromptInfo deletionWithoutId = prompt("0", QString());
+        m_fixture.sql("CREATE TRIGGER refuse BEFORE INSERT ON prompt_list WHEN NEW.prompt_id = 'p-refused' "
+                      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
         QVERIFY_THROWS_EXCEPTION(DatabaseError,
-                                 store.syncPromptList2Db(reply({prompt("1", "p2"), deletionWithoutId}, "new-mark")));
+                                 store.syncPromptList2Db(reply({prompt("1", "p2"), prompt("1", "p-refused")}, "new-mark")));
         QCOMPARE(m_fixture.sql("SELECT * FROM prompt_list"), before);
         QCOMPARE(store.getTimestamp(), QString("old-mark"));
         QCOMPARE(promptIds(PromptProvider::promptList), QStringList{"p1"});
+    }
+
+    void anEntryWithoutPromptIdIsSkipped_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("deletion") << "0";
+        QTest::newRow("addition") << "1";
+        QTest::newRow("change") << "2";
+    }
+    void anEntryWithoutPromptIdIsSkipped()
+    {
+        QFETCH(QString, type);
+        PromptProvider store;
+        store.syncPromptList2Db(reply({prompt("1", "p1")}, "old-mark"));
+        store.syncPromptList2Db(reply({prompt("1", "p2"), prompt(type, QString()), prompt(type, ""), prompt("1", "p3")},
+                                      "new-mark"));
+        QCOMPARE(promptIds(PromptProvider::promptList).size(), 3);
+        QCOMPARE(m_fixture.sqlValue("SELECT count(*) FROM prompt_list WHERE prompt_id IS NULL OR prompt_id = ''"),
+                 QString("0"));
+        QCOMPARE(store.getTimestamp(), QString("new-mark"));
     }
 
     void clearPromptEmptiesPromptsAndBothMarks()

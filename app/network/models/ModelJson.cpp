@@ -22,7 +22,8 @@ std::optional<QString> optionalString(const nlohmann::json &object, const char *
 
 QString string(const nlohmann::json &object, const char *key, const char *model)
 {
-    return optionalString(object, key, model).value_or(QString());
+    // The default is the empty text, not a null one: stores write a null text as SQL NULL.
+    return optionalString(object, key, model).value_or(QString(QLatin1String("")));
 }
 
 void checkString(const nlohmann::json &object, const char *key, const char *model)

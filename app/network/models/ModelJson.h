@@ -14,7 +14,7 @@ namespace ModelJson {
 // The payload itself must be an object.
 void requireObject(const nlohmann::json &json, const char *model);
 
-// A string field: "" when absent or null.
+// A string field: "" (an empty, not a null, text) when absent or null.
 QString string(const nlohmann::json &object, const char *key, const char *model);
 // A string field that has no default: none when absent or null.
 std::optional<QString> optionalString(const nlohmann::json &object, const char *key, const char *model);
