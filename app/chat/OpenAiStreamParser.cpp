@@ -17,23 +17,17 @@ QList<StreamEvent> OpenAiStreamParser::feed(QByteArrayView bytes)
     QList<StreamEvent> events;
     if (m_ended)
         return events;
-    m_pending += m_decoder.decode(bytes);
-    if (m_decoder.hasError()) {
-        m_ended = true;
-        events.append(StreamEvent::makeError(
-            std::make_exception_ptr(StreamDecodeError("The streamed reply is not valid UTF-8"))));
-        return events;
-    }
+    m_pending += bytes;
     qsizetype lineStart = 0;
-    for (qsizetype newline = m_pending.indexOf(u'\n'); newline >= 0 && !m_ended;
-         newline = m_pending.indexOf(u'\n', lineStart)) {
-        handleLine(m_pending.mid(lineStart, newline - lineStart), events);
+    for (qsizetype newline = m_pending.indexOf('\n'); newline >= 0 && !m_ended;
+         newline = m_pending.indexOf('\n', lineStart)) {
+        handleLine(QByteArrayView(m_pending).sliced(lineStart, newline - lineStart), events);
         lineStart = newline + 1;
     }
     m_pending.remove(0, lineStart);
     // Our hosts send their failure marker as a piece of its own, without a line end.
-    if (!m_ended && m_pending.contains(errorMarker))
-        handleLine(std::exchange(m_pending, QString()), events);
+    if (!m_ended && m_pending.contains(errorMarker.toLatin1()))
+        handleLine(std::exchange(m_pending, QByteArray()), events);
     return events;
 }
 
@@ -41,7 +35,7 @@ QList<StreamEvent> OpenAiStreamParser::finish()
 {
     QList<StreamEvent> events;
     if (!m_ended && !m_pending.isEmpty())
-        handleLine(std::exchange(m_pending, QString()), events);
+        handleLine(std::exchange(m_pending, QByteArray()), events);
     if (!m_ended) {
         m_ended = true;
         events.append(StreamEvent::makeError(streamError(QStringLiteral("The reply ended before it was complete"))));
@@ -49,8 +43,12 @@ QList<StreamEvent> OpenAiStreamParser::finish()
     return events;
 }
 
-void OpenAiStreamParser::handleLine(QString line, QList<StreamEvent> &events)
+void OpenAiStreamParser::handleLine(QByteArrayView bytes, QList<StreamEvent> &events)
 {
+    // A line that is not UTF-8 is dropped; the reply goes on with the next one.
+    if (!bytes.isValidUtf8())
+        return;
+    QString line = QString::fromUtf8(bytes);
     if (line.endsWith(u'\r'))
         line.chop(1);
     const qsizetype marker = line.indexOf(errorMarker);

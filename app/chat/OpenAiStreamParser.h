@@ -2,14 +2,15 @@
 
 #include "ServiceStreamDecoder.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
-#include <QStringDecoder>
 
 // Reads the server-sent events of an OpenAI chat-completions reply. The unit is the line, not the
-// network read: bytes are kept per exchange, UTF-8 is decoded across reads, and each whole line is
-// handled as soon as it is complete.
+// network read: bytes are kept per exchange and each whole line is handled as soon as it is
+// complete (a character split between reads is whole by then). A line that is not valid UTF-8 is
+// dropped and the reply goes on.
 //  - "data: {…}" gives the record's fragment when it has a non-empty one; unreadable records are
 //    skipped;
 //  - "data: [DONE]" ends the reply (only as the data of a line, so a reply that mentions [DONE]
@@ -25,9 +26,8 @@ public:
     QList<StreamEvent> finish();
 
 private:
-    void handleLine(QString line, QList<StreamEvent> &events);
+    void handleLine(QByteArrayView bytes, QList<StreamEvent> &events);
 
-    QStringDecoder m_decoder{QStringDecoder::Utf8};
-    QString m_pending; // the start of a line whose end has not arrived
+    QByteArray m_pending; // the start of a line whose end has not arrived
     bool m_ended = false;
 };

@@ -2,8 +2,30 @@
 
 namespace {
 
-// The index just past the JSON object that starts at `start`, or -1 while it is incomplete.
-qsizetype objectEnd(const QString &text, qsizetype start)
+const QString controlStarts[] = {QStringLiteral("{\"norvo_e\""), QStringLiteral("{\"norvo_d\"")};
+
+// Where the next record starts, seen from inside a piece: the content marker, or a control
+// record's opening ("{\"norvo_e\"", "{\"norvo_d\"").
+bool isRecordStart(const QString &text, qsizetype at)
+{
+    if (QStringView(text).sliced(at).startsWith(ServiceStreamFramer::contentMarker))
+        return true;
+    for (const QString &start : controlStarts) {
+        if (QStringView(text).sliced(at).startsWith(start))
+            return true;
+    }
+    return false;
+}
+
+// The JSON object that starts at `start`: complete (end just past it), incomplete (more text is
+// needed), or cut short by the start of the next record before it closed (end is that start).
+struct ObjectScan {
+    enum class Kind { complete, incomplete, cutShort };
+    Kind kind;
+    qsizetype end = -1;
+};
+
+ObjectScan scanObject(const QString &text, qsizetype start)
 {
     int depth = 0;
     bool inString = false;
@@ -17,13 +39,25 @@ qsizetype objectEnd(const QString &text, qsizetype start)
                 escaped = true;
             else if (c == u'"')
                 inString = false;
+        } else if (i > start && isRecordStart(text, i)) {
+            return {ObjectScan::Kind::cutShort, i};
         } else if (c == u'"') {
             inString = true;
         } else if (c == u'{') {
             ++depth;
         } else if (c == u'}' && --depth == 0) {
-            return i + 1;
+            return {ObjectScan::Kind::complete, i + 1};
         }
+    }
+    return {ObjectScan::Kind::incomplete, -1};
+}
+
+// The start of the next record after `from`, or -1 when none has arrived yet.
+qsizetype nextRecordStart(const QString &text, qsizetype from)
+{
+    for (qsizetype i = from; i < text.size(); ++i) {
+        if (isRecordStart(text, i))
+            return i;
     }
     return -1;
 }
@@ -67,25 +101,31 @@ void ServiceStreamFramer::takeRecords(QList<Record> &records)
             return;
         if (m_text.startsWith(contentMarker)) {
             const qsizetype start = firstNonSpace(m_text, contentMarker.size());
-            if (start < m_text.size() && m_text.at(start) != u'{') {
-                // Not an object: an unreadable content piece, skipped like the service's own
-                // clients skip it.
-                m_text.remove(0, contentMarker.size());
-                if (!skipNoise())
+            if (start >= m_text.size())
+                return;
+            if (m_text.at(start) != u'{') {
+                // Not an object (a list, a text): an unreadable content piece, skipped up to the
+                // next record. Whatever it holds, braces included, is not read as a record.
+                const qsizetype next = nextRecordStart(m_text, start);
+                if (next < 0)
                     return;
+                m_text.remove(0, next);
                 continue;
             }
-            const qsizetype end = start < m_text.size() ? objectEnd(m_text, start) : -1;
-            if (end < 0)
+            const ObjectScan scan = scanObject(m_text, start);
+            if (scan.kind == ObjectScan::Kind::incomplete)
                 return;
-            records.append({Record::Kind::content, m_text.mid(start, end - start)});
-            m_text.remove(0, end);
+            if (scan.kind == ObjectScan::Kind::complete)
+                records.append({Record::Kind::content, m_text.mid(start, scan.end - start)});
+            // An object cut short by the next record was never closed: skipped.
+            m_text.remove(0, scan.end);
         } else if (m_text.at(0) == u'{') {
-            const qsizetype end = objectEnd(m_text, 0);
-            if (end < 0)
+            const ObjectScan scan = scanObject(m_text, 0);
+            if (scan.kind == ObjectScan::Kind::incomplete)
                 return;
-            records.append({Record::Kind::control, m_text.left(end)});
-            m_text.remove(0, end);
+            if (scan.kind == ObjectScan::Kind::complete)
+                records.append({Record::Kind::control, m_text.left(scan.end)});
+            m_text.remove(0, scan.end);
         } else if (contentMarker.startsWith(m_text)) {
             return; // the marker itself is split between two reads
         } else if (!skipNoise()) {

@@ -192,14 +192,14 @@ ChatMessage readMessage(const ordered_json &json, int depth)
                 message.type = value;
         }
     }
+    // A status this version does not know (written by a newer one) is no status: the message is
+    // shown like any other rather than hiding its whole page.
     if (const std::optional<QString> status = in.optionalString("status")) {
         const std::string name = utf8(*status);
         for (const auto &[value, text] : statusNames) {
             if (text == name)
                 message.status = value;
         }
-        if (!message.status)
-            in.wrongType("status", "a known status");
     }
     message.remoteId = in.optionalString("remoteId");
     message.roomId = in.optionalString("roomId");

@@ -95,9 +95,20 @@ private slots:
         QCOMPARE(describe(parser.feed("norvo_error:401 Incorrect API key")), QStringList{"error:401 Incorrect API key"});
     }
 
-    void invalidUtf8IsAnError()
+    // A line that is not UTF-8 is dropped; the reply goes on, also when the bad bytes come in a
+    // read of their own or next to good lines.
+    void invalidUtf8LineIsDropped_data()
     {
-        QCOMPARE(parse({record("ok"), QByteArray("data: \xff\n")}), (QStringList{"f:ok", "error:decode"}));
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::newRow("a read of its own") << QList<QByteArray>{record("ok"), QByteArray("data: \xff\xfe\n\n"),
+                                                                record(" go on") + done};
+        QTest::newRow("inside one read") << QList<QByteArray>{record("ok") + "data: {\"x\":\"\xc3\x28\"}\n\n"
+                                                              + record(" go on") + done};
+    }
+    void invalidUtf8LineIsDropped()
+    {
+        QFETCH(QList<QByteArray>, pieces);
+        QCOMPARE(parse(pieces), (QStringList{"f:ok", "f: go on", "done"}));
     }
 };
 

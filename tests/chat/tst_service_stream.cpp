@@ -79,6 +79,15 @@ private slots:
             << "norvo_i:{\"choices\":[]}norvo_i:{\"id\":1,\"choices\":[{\"delta\":{}}]}norvo_i:oops" + content("ok")
                    + end(2)
             << QStringList{"f:ok", "done:2"};
+        QTest::newRow("a content piece that is a list of records is skipped")
+            << "norvo_i:[{\"choices\":[{\"delta\":{\"content\":\"x\"}}]}]" + content("ok") + end(2)
+            << QStringList{"f:ok", "done:2"};
+        QTest::newRow("a content piece that never closes is skipped, the next one is read")
+            << "norvo_i:{\"choices\":[{\"delta\":{\"content\":\"lost\"}}]" + content("ok") + end(2)
+            << QStringList{"f:ok", "done:2"};
+        QTest::newRow("a content piece that never closes does not swallow the end record")
+            << content("ok") + "norvo_i:{\"choices\":[{\"delta\":{\"content\":\"lost\"" + end(2)
+            << QStringList{"f:ok", "done:2"};
         QTest::newRow("control record of the wrong type is ignored")
             << QByteArray("{\"norvo_e\":{\"tokens\":\"7\"}}") + end(7) << QStringList{"done:7"};
         QTest::newRow("braces and markers inside strings")

@@ -234,8 +234,6 @@ private slots:
             << QByteArray(R"({"author":{"id":"1"},"id":"i","type":"text","text":"t","createdAt":"now"})");
         QTest::newRow("createdAt is a fraction")
             << QByteArray(R"({"author":{"id":"1"},"id":"i","type":"text","text":"t","createdAt":1.5})");
-        QTest::newRow("unknown status")
-            << QByteArray(R"({"author":{"id":"1"},"id":"i","type":"text","text":"t","status":"lost"})");
         QTest::newRow("author is a list") << QByteArray(R"({"author":[],"id":"i","type":"text","text":"t"})");
         QTest::newRow("bad UTF-8") << QByteArray("{\"author\":{\"id\":\"1\"},\"id\":\"\xff\"}");
         QByteArray deep = R"({"author":{"id":"1"},"id":"i","previewData":)";
