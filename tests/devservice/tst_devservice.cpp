@@ -194,6 +194,38 @@ private slots:
         }
     }
 
+    // A request to the service without a Token header is refused outright; signed out, a client
+    // sends the header with an empty value and is answered as usual.
+    void requestWithoutTokenHeaderIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("appConfig") << QByteArray("/norvo/appConfig") << encipheredBody(ordered_json::object());
+        QTest::newRow("checkEmail") << QByteArray("/norvo/checkEmail")
+                                    << encipheredBody({ { "email", "nobody@example.org" } });
+        QTest::newRow("login2") << QByteArray("/norvo/login2")
+                                << encipheredBody({ { "appleUserId", "" }, { "email", "" },
+                                                    { "netEmail", "nobody@example.org" }, { "password", "x" } });
+        QTest::newRow("streamed chat") << QByteArray("/stream/chat") << encipheredBody(chatBody("q", ""));
+    }
+    void requestWithoutTokenHeaderIsRefused()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, body);
+        Headers withoutToken = serviceHeaders({});
+        withoutToken.removeFirst();
+        QCOMPARE(withoutToken.first().first, QByteArray("version"));
+        const auto refused = readServiceReply(exchange(port(), "POST", path, withoutToken, body));
+        QCOMPARE(refused.http.status, 400);
+        QCOMPARE(refused.code, 400);
+        QVERIFY2(refused.msg.contains("no Token header"), qPrintable(refused.msg));
+
+        const HttpReply answered = exchange(port(), "POST", path, serviceHeaders({}), body);
+        QCOMPARE(answered.status, 200);
+        QVERIFY(answered.complete);
+        QVERIFY(service.isRunning());
+    }
+
     void accountSettings()
     {
         const QString email = uniqueEmail();

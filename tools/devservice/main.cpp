@@ -6,6 +6,7 @@
 #include "DevServer.h"
 #include "Responder.h"
 #include "ServiceStore.h"
+#include "TokenGate.h"
 #include "WireCipher.h"
 
 #include <curl/curl.h>
@@ -203,29 +204,34 @@ int main(int argc, char **argv)
         DevServer server(store, cipher, *responder, controls,
                          DevServer::Settings { options.openAiKeys, options.verbose });
 
-        int port = options.port;
-        if (port == 0) {
-            port = server.http().bind_to_any_port("127.0.0.1");
-            if (port <= 0)
-                throw std::runtime_error("cannot bind to a free port on 127.0.0.1");
-        } else if (!server.http().bind_to_port("127.0.0.1", port)) {
-            throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
-        }
+        // The HTTP server listens on a port of its own; clients reach it through the gate.
+        const int innerPort = server.http().bind_to_any_port("127.0.0.1");
+        if (innerPort <= 0)
+            throw std::runtime_error("cannot bind to a free port on 127.0.0.1");
+        TokenGate gate(innerPort);
+        const int port = gate.bind(options.port);
+        if (port <= 0)
+            throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options.port));
         if (!options.portFile.empty())
             writePortFile(options.portFile, port);
 
-        std::thread stopper([&server, stopSignals] {
+        std::thread stopper([&server, &gate, stopSignals] {
             int signal = 0;
             sigwait(&stopSignals, &signal);
+            gate.stop();
             server.http().stop();
         });
         stopper.detach();
+        std::thread gateThread([&gate] { gate.run(); });
 
         std::cout << "Norvo development service on http://127.0.0.1:" << port << "/ ("
                   << (options.upstream.empty() ? "built-in model" : "relaying to the upstream model")
                   << ", " << options.openAiKeys.size() << " OpenAI key(s) accepted, database "
                   << (temporaryDatabase ? "temporary" : dbPath) << ")" << std::endl;
-        if (!server.http().listen_after_bind())
+        const bool listened = server.http().listen_after_bind();
+        gate.stop();
+        gateThread.join();
+        if (!listened)
             throw std::runtime_error("the server stopped unexpectedly");
     } catch (const std::exception &error) {
         std::cerr << "norvo-devservice: " << error.what() << std::endl;
