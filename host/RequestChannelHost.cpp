@@ -2,7 +2,9 @@
 
 #include "CurlTransfer.h"
 #include "ProxyText.h"
+#include "channel/ChannelValue.h"
 #include "channel/NativeChannel.h"
+#include "network/NetUtils.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -130,9 +132,9 @@ void RequestChannelHost::startRequest(const QVariantMap &arguments, const Method
     request.isGet = arguments.value(QStringLiteral("get")).toBool();
     if (!request.isGet)
         request.body = utf8(arguments.value(QStringLiteral("requestData")).toString());
-    const QVariantMap headers = arguments.value(QStringLiteral("headers")).toMap();
-    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
-        request.headerLines.push_back(utf8(it.key()) + ": " + utf8(it.value().toString()));
+    // One line per entry, in the map's order as the app gave it.
+    for (const auto &[name, value] : ChannelValue::entries(arguments.value(QStringLiteral("headers"))))
+        request.headerLines.push_back(utf8(name) + ": " + utf8(value.toString()));
     request.proxy = ProxyText::forUrl(m_readProxy(), request.url);
 
     startJob(false, [request = std::move(request), reply](const Job &job) {
@@ -162,16 +164,26 @@ void RequestChannelHost::startRequest(const QVariantMap &arguments, const Method
 
 void RequestChannelHost::startStreamJob(const QVariantMap &arguments)
 {
-    std::string url = utf8(m_openAiBaseUrl) + "/v1/chat/completions";
+    // Joined as the app joins its addresses, so a base address ending in "/" gives no "//".
+    std::string url = utf8(NetUtils::joinUrl(m_openAiBaseUrl, QStringLiteral("/v1/chat/completions")));
     std::string apiKey = utf8(arguments.value(QStringLiteral("apiKey")).toString());
     std::string body = utf8(arguments.value(QStringLiteral("requestData")).toString());
     std::string proxy = ProxyText::forUrl(m_readProxy(), url);
+    // The job reports to the listener of the exchange that started it: a later exchange has its
+    // own listener, which must not hear this job's pieces or its end.
+    std::shared_ptr<EventSink> sink;
+    {
+        std::lock_guard lock(m_sinkMutex);
+        sink = m_sink;
+    }
     startJob(true, [this, url = std::move(url), apiKey = std::move(apiKey), body = std::move(body),
-                    proxy = std::move(proxy)](const Job &job) { runStreamJob(job, url, apiKey, body, proxy); });
+                    proxy = std::move(proxy), sink = std::move(sink)](const Job &job) {
+        runStreamJob(job, sink, url, apiKey, body, proxy);
+    });
 }
 
-void RequestChannelHost::runStreamJob(const Job &job, const std::string &url, const std::string &apiKey,
-                                      const std::string &body, const std::string &proxy)
+void RequestChannelHost::runStreamJob(const Job &job, const std::shared_ptr<EventSink> &sink, const std::string &url,
+                                      const std::string &apiKey, const std::string &body, const std::string &proxy)
 {
     CurlTransfer::Request request;
     request.url = url;
@@ -189,8 +201,8 @@ void RequestChannelHost::runStreamJob(const Job &job, const std::string &url, co
                 errorBody.append(piece.substr(0, maxErrorBody - std::min(maxErrorBody, errorBody.size())));
                 return true;
             }
-            return sendEvent(job, [piece](const EventSink &sink) {
-                sink.success(QByteArray(piece.data(), qsizetype(piece.size())));
+            return sendEvent(job, sink, [piece](const EventSink &events) {
+                events.success(QByteArray(piece.data(), qsizetype(piece.size())));
             });
         },
         &job.stop);
@@ -199,20 +211,18 @@ void RequestChannelHost::runStreamJob(const Job &job, const std::string &url, co
         return; // the exchange was cancelled: it reports nothing more
     if (!result.completed) {
         const QString failure = QString::fromStdString(result.error);
-        sendEvent(job, [&failure](const EventSink &sink) {
-            sink.error(QStringLiteral("400"), failure, false);
-        });
+        sendEvent(job, sink, [&failure](const EventSink &events) { events.error(QStringLiteral("400"), failure, false); });
         std::fprintf(stderr, "curl_easy_perform() failed: %s\n", result.error.c_str());
-        return;
-    }
-    if (!isSuccessStatus(result.status)) {
+    } else if (!isSuccessStatus(result.status)) {
         QString record = QStringLiteral("norvo_error:") + QString::number(result.status);
         const QString message = errorMessageFromBody(errorBody);
         if (!message.isEmpty())
             record += QLatin1Char(' ') + message;
-        sendEvent(job, [&record](const EventSink &sink) { sink.success(record); });
+        sendEvent(job, sink, [&record](const EventSink &events) { events.success(record); });
     }
-    // No end event: the app recognises the end of the reply from the body itself.
+    // The end of the transfer is an event of its own: a body that ended without "[DONE]" must not
+    // leave the app waiting for more.
+    sendEvent(job, sink, [](const EventSink &events) { events.endOfStream(); });
 }
 
 void RequestChannelHost::stopStreamJobs()
@@ -252,12 +262,13 @@ void RequestChannelHost::startJob(bool isStream, std::function<void(const Job &)
     });
 }
 
-bool RequestChannelHost::sendEvent(const Job &job, const std::function<void(const EventSink &)> &send)
+bool RequestChannelHost::sendEvent(const Job &job, const std::shared_ptr<EventSink> &sink,
+                                   const std::function<void(const EventSink &)> &send)
 {
     std::lock_guard lock(m_sinkMutex);
     if (job.stop)
         return false;
-    if (m_sink)
-        send(*m_sink); // a piece that arrives while nobody listens is dropped
+    if (sink)
+        send(*sink); // a sink whose listener has gone drops what it is given
     return true;
 }

@@ -45,19 +45,20 @@ private:
     void startRequest(const QVariantMap &arguments, const MethodReply &reply);
     void startStreamJob(const QVariantMap &arguments);
     void stopStreamJobs();
-    void runStreamJob(const Job &job, const std::string &url, const std::string &apiKey, const std::string &body,
-                      const std::string &proxy);
+    void runStreamJob(const Job &job, const std::shared_ptr<EventSink> &sink, const std::string &url,
+                      const std::string &apiKey, const std::string &body, const std::string &proxy);
     void startJob(bool isStream, std::function<void(const Job &)> work);
-    // Sends through the stored sink, serialised with every change of the sink. False when the job
-    // has been stopped: its exchange was cancelled and nothing more of it may reach the app.
-    bool sendEvent(const Job &job, const std::function<void(const EventSink &)> &send);
+    // Sends through the sink of the job's exchange, serialised with stopping jobs. False when the
+    // job has been stopped: its exchange was cancelled and nothing more of it may reach the app.
+    bool sendEvent(const Job &job, const std::shared_ptr<EventSink> &sink,
+                   const std::function<void(const EventSink &)> &send);
 
     QPointer<ChannelMessenger> m_messenger;
     QString m_openAiBaseUrl;
     ProxyReader m_readProxy;
 
     std::mutex m_sinkMutex; // guards m_sink and orders every send against stopping a job
-    std::shared_ptr<EventSink> m_sink;
+    std::shared_ptr<EventSink> m_sink; // the current listener; each stream job keeps the one it started with
 
     mutable std::mutex m_jobsMutex;
     std::list<std::shared_ptr<Job>> m_jobs;

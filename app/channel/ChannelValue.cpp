@@ -8,8 +8,35 @@
 
 namespace ChannelValue {
 
+namespace {
+
+bool isOrderedMap(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<OrderedMap>();
+}
+
+} // namespace
+
+OrderedMap entries(const QVariant &map)
+{
+    if (isOrderedMap(map))
+        return map.value<OrderedMap>();
+    OrderedMap ordered;
+    const QVariantMap sorted = map.toMap();
+    for (auto it = sorted.cbegin(); it != sorted.cend(); ++it)
+        ordered.append({it.key(), it.value()});
+    return ordered;
+}
+
 bool isChannelValue(const QVariant &value)
 {
+    if (isOrderedMap(value)) {
+        for (const auto &entry : value.value<OrderedMap>()) {
+            if (!isChannelValue(entry.second))
+                return false;
+        }
+        return true;
+    }
     switch (value.typeId()) {
     case QMetaType::UnknownType:
     case QMetaType::Nullptr:
@@ -43,6 +70,12 @@ bool isChannelValue(const QVariant &value)
 
 QVariant copy(const QVariant &value)
 {
+    if (isOrderedMap(value)) {
+        OrderedMap result;
+        for (const auto &[key, item] : value.value<OrderedMap>())
+            result.append({QString(key.constData(), key.size()), copy(item)});
+        return QVariant::fromValue(result);
+    }
     switch (value.typeId()) {
     case QMetaType::UnknownType:
     case QMetaType::Nullptr:

@@ -1,6 +1,7 @@
 #include "NativeChannel.h"
 
 #include "ChannelMessenger.h"
+#include "ChannelValue.h"
 
 #include <QList>
 #include <QLoggingCategory>
@@ -56,17 +57,17 @@ void NativeChannel::getWindowsProxy(QObject *context, std::function<void(const Q
         });
 }
 
-void NativeChannel::sendRequest(const QString &url, const QString &requestData, bool isGet, const QVariantMap &headers,
+void NativeChannel::sendRequest(const QString &url, const QString &requestData, bool isGet, const Headers &headers,
                                 QObject *context, std::function<void(const Response &)> onResponse)
 {
-    QVariantMap textHeaders;
-    for (auto it = headers.cbegin(); it != headers.cend(); ++it)
-        textHeaders.insert(it.key(), it.value().toString());
+    ChannelValue::OrderedMap orderedHeaders;
+    for (const auto &[name, value] : headers)
+        orderedHeaders.append({name, value});
     const QVariantMap arguments{
         {QStringLiteral("url"), url},
         {QStringLiteral("requestData"), requestData},
         {QStringLiteral("get"), isGet},
-        {QStringLiteral("headers"), textHeaders},
+        {QStringLiteral("headers"), QVariant::fromValue(orderedHeaders)},
     };
     ChannelMessenger::instance().invokeMethod(
         channelName(), QStringLiteral("sendRequest"), arguments, context,

@@ -5,6 +5,8 @@
 
 #include <QObject>
 #include <QString>
+#include <QList>
+#include <QPair>
 #include <QVariantMap>
 #include <functional>
 
@@ -37,16 +39,20 @@ public:
     static void getWindowsProxy(QObject *context, std::function<void(const QString &proxy)> onProxy,
                                 std::function<void(const MethodResult &failure)> onError = {});
 
-    // The host performs the request. With `isGet` the body is not sent. `headers` are sent in the
-    // map's key order. A call the host cannot serve is answered with state "0", the channel's
-    // error code and its message.
-    static void sendRequest(const QString &url, const QString &requestData, bool isGet, const QVariantMap &headers,
+    // The header lines of a request, in sending order.
+    using Headers = QList<QPair<QString, QString>>;
+
+    // The host performs the request. With `isGet` the body is not sent. `headers` are sent in
+    // their order. A call the host cannot serve is answered with state "0", the channel's error
+    // code and its message.
+    static void sendRequest(const QString &url, const QString &requestData, bool isGet, const Headers &headers,
                             QObject *context, std::function<void(const Response &)> onResponse);
 
     // Subscribes to the host's events. Data events carry one piece of a streamed response body
     // each, in arrival order (a QByteArray holding the bytes as received, or a QString); an error
     // event has code "400" and the transfer's failure text. A piece whose text contains
-    // "norvo_error:" reports a failed request. There is no end event: the body says where it ends.
+    // "norvo_error:" reports a failed request. The end of the transfer is an end event (`ended`);
+    // hosts that send none leave the end to the body's own "[DONE]".
     static EventStream *enableEventReceiver(QObject *parent = nullptr);
 
     // Starts the host's streamed chat request with the JSON body text and the API key; the body

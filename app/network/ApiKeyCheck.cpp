@@ -75,7 +75,7 @@ void checkThroughChannel(const QString &url, const QString &key, const OnValid &
 {
     auto *context = new QObject;
     NativeChannel::sendRequest(
-        url, QString(), true, {{QStringLiteral("Authorization"), QString(QStringLiteral("Bearer ") + key)}}, context,
+        url, QString(), true, {{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + key}}, context,
         [context, onValid, onInvalid](const NativeChannel::Response &response) {
             context->deleteLater();
             if (response.isCompleted())

@@ -67,17 +67,17 @@ private slots:
 
     void headerLines_data()
     {
-        QTest::addColumn<QVariantMap>("headers");
+        QTest::addColumn<NativeChannel::Headers>("headers");
         QTest::addColumn<QList<QByteArray>>("sentLines");
-        QTest::newRow("empty map adds no line") << QVariantMap() << QList<QByteArray>{"Host", "Accept"};
-        QTest::newRow("one line per entry, in key order")
-            << QVariantMap{{"Zeta", "z"}, {"Authorization", "Bearer k"}}
-            << QList<QByteArray>{"Host", "Accept", "Authorization: Bearer k", "Zeta: z"};
+        QTest::newRow("empty map adds no line") << NativeChannel::Headers() << QList<QByteArray>{"Host", "Accept"};
+        QTest::newRow("one line per entry, in the map's order")
+            << NativeChannel::Headers{{"Zeta", "z"}, {"Authorization", "Bearer k"}, {"Accept-Language", "en"}}
+            << QList<QByteArray>{"Host", "Accept", "Zeta: z", "Authorization: Bearer k", "Accept-Language: en"};
     }
 
     void headerLines()
     {
-        QFETCH(QVariantMap, headers);
+        QFETCH(NativeChannel::Headers, headers);
         QFETCH(QList<QByteArray>, sentLines);
         m_server->answerWith(200, "{}");
         QCOMPARE(request(m_server->baseUrl() + "/", {}, true, headers).state, QStringLiteral("1"));
@@ -129,8 +129,16 @@ private slots:
         QVERIFY(!response.data.isEmpty());
     }
 
-    void streamPiecesArriveInOrderWithoutEndEvent()
+    void streamPiecesArriveInOrderThenTheEnd_data()
     {
+        QTest::addColumn<QString>("baseSuffix");
+        QTest::newRow("base address without a slash") << "";
+        QTest::newRow("base address ending in a slash") << "/";
+    }
+    void streamPiecesArriveInOrderThenTheEnd()
+    {
+        QFETCH(QString, baseSuffix);
+        startHost(m_server->baseUrl() + baseSuffix);
         m_server->answerStreamed();
         EventStream *stream = NativeChannel::enableEventReceiver(this);
         QSignalSpy data(stream, &EventStream::dataReceived);
@@ -158,7 +166,7 @@ private slots:
         for (qsizetype i = 0; i < pieces.size(); ++i)
             QCOMPARE(data[i].first().toByteArray(), pieces[i]);
         QCOMPARE(errors.size(), 0);
-        QCOMPARE(ends.size(), 0);
+        QTRY_COMPARE(ends.size(), 1); // the end of the transfer is an event
     }
 
     void refusedStreamGivesErrorEvent()
@@ -299,7 +307,7 @@ private:
     }
 
     NativeChannel::Response request(const QString &url, const QString &requestData, bool isGet,
-                                    const QVariantMap &headers)
+                                    const NativeChannel::Headers &headers)
     {
         std::optional<NativeChannel::Response> response;
         NativeChannel::sendRequest(url, requestData, isGet, headers, this,
