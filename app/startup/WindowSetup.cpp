@@ -9,11 +9,14 @@ namespace WindowSetup {
 
 void setupWindow(QQmlApplicationEngine &engine)
 {
-    if (!isDesktop())
-        return;
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreated, &engine, [](QObject *root, const QUrl &) {
-        if (auto *window = qobject_cast<QWindow *>(root))
+        auto *window = qobject_cast<QWindow *>(root);
+        if (!window)
+            return;
+        if (isDesktop())
             prepareAndShow(*window);
+        else
+            window->show(); // the root window starts hidden; on a phone the platform sizes it
     });
 }
 

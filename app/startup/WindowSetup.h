@@ -6,7 +6,8 @@
 class QQmlApplicationEngine;
 class QWindow;
 
-// Sizes, titles, shows and focuses the desktop window. Does nothing on phones.
+// Sizes, titles, shows and focuses the desktop window; on phones only shows it (the root window
+// starts hidden, and the platform gives a phone's window its size).
 namespace WindowSetup {
 
 inline constexpr QSize windowSize{1080, 720};

@@ -8,6 +8,7 @@
 #include "event/AppEvents.h"
 #include "event/EventBus.h"
 
+#include <QQmlApplicationEngine>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -187,6 +188,28 @@ private slots:
         QCOMPARE(window.minimumSize(), QSize(1080, 720));
         QCOMPARE(window.title(), QString("Norvo"));
         QVERIFY(window.isVisible());
+    }
+
+    // The root window starts hidden; the window set-up shows it on every platform, phones
+    // included, where nothing else would.
+    void rootWindowIsShownOnEveryPlatform_data()
+    {
+        QTest::addColumn<QString>("os");
+        QTest::newRow("linux") << "linux";
+        QTest::newRow("android") << "android";
+        QTest::newRow("ios") << "ios";
+    }
+    void rootWindowIsShownOnEveryPlatform()
+    {
+        QFETCH(QString, os);
+        Platform::instance().overrideOperatingSystem(os);
+        QQmlApplicationEngine engine;
+        WindowSetup::setupWindow(engine);
+        engine.loadData("import QtQuick\nWindow { visible: false; width: 390; height: 844 }");
+        QCOMPARE(engine.rootObjects().size(), 1);
+        auto *window = qobject_cast<QWindow *>(engine.rootObjects().first());
+        QVERIFY(window);
+        QTRY_VERIFY(window->isVisible());
     }
 
     void analyticsOnlyOnPhones()
