@@ -75,8 +75,13 @@ int main(int argc, char *argv[])
 
     QStringList arguments = application.arguments();
     arguments.removeFirst(); // `app` gets the arguments without the program name
-    if (!app::main(arguments))
+    if (!app::main(arguments)) {
+        // Diagnostic printing is off in `app`: say here why the window never came.
+        std::fputs("Failed to create view controller.\n", stderr);
+        for (const QString &error : app::startupErrors())
+            std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
+    }
     reportFirstFrame();
 #ifdef NORVO_E2E_DRIVER
     E2eDriver::startFromEnvironment(&application);

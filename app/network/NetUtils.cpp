@@ -46,6 +46,16 @@ bool isSignOutPath(const QString &path)
     return name == QLatin1String("logOut");
 }
 
+// The text as a header value that is sent even when it is empty: Qt drops a header whose value is a
+// null array, and a signed-out user has no token (a null text) yet must send "Token:" all the same.
+QByteArray presentHeaderValue(const QString &text)
+{
+    QByteArray value = text.toUtf8();
+    if (value.isNull())
+        value = QByteArray("");
+    return value;
+}
+
 NetException transportError(const QString &message)
 {
     return NetException(message, NetErrorType::unknown);
@@ -67,7 +77,7 @@ QList<QPair<QByteArray, QByteArray>> NetUtils::headers(const std::optional<QStri
 {
     const QString tokenValue = token ? *token : LoginManager::instance().getToken();
     return {
-        {"Token", tokenValue.toUtf8()},
+        {"Token", presentHeaderValue(tokenValue)},
         {"version", QByteArray(AppSettings::appVersion)},
         {"languageCode", LanguageCode::current().toUtf8()},
         {"platform", Platform::instance().operatingSystem().toUtf8()},
@@ -119,23 +129,30 @@ QNetworkAccessManager *NetUtils::createClient()
     return manager;
 }
 
+namespace {
+
+// Aborts the reply for a limit that ran out; transportFailure() then names the limit.
+void expire(QNetworkReply *reply, const QString &message)
+{
+    if (reply->isFinished())
+        return;
+    reply->setProperty(timeoutProperty, message);
+    reply->abort();
+}
+
+} // namespace
+
 void NetUtils::watchTimeouts(QNetworkReply *reply, Timeouts timeouts)
 {
     auto *connectTimer = new QTimer(reply);
     auto *firstDataTimer = new QTimer(reply);
     connectTimer->setSingleShot(true);
     firstDataTimer->setSingleShot(true);
-    const auto expire = [reply](const QString &message) {
-        if (reply->isFinished())
-            return;
-        reply->setProperty(timeoutProperty, message);
-        reply->abort();
-    };
-    QObject::connect(connectTimer, &QTimer::timeout, reply, [expire, timeouts] {
-        expire(QStringLiteral("Connection timed out after %1 ms").arg(timeouts.connect.count()));
+    QObject::connect(connectTimer, &QTimer::timeout, reply, [reply, timeouts] {
+        expire(reply, QStringLiteral("Connection timed out after %1 ms").arg(timeouts.connect.count()));
     });
-    QObject::connect(firstDataTimer, &QTimer::timeout, reply, [expire, timeouts] {
-        expire(QStringLiteral("Receive timed out after %1 ms").arg(timeouts.firstData.count()));
+    QObject::connect(firstDataTimer, &QTimer::timeout, reply, [reply, timeouts] {
+        expire(reply, QStringLiteral("Receive timed out after %1 ms").arg(timeouts.firstData.count()));
     });
     QObject::connect(reply, &QNetworkReply::requestSent, connectTimer, [connectTimer, firstDataTimer] {
         if (!connectTimer->isActive())
@@ -152,6 +169,19 @@ void NetUtils::watchTimeouts(QNetworkReply *reply, Timeouts timeouts)
     connectTimer->setInterval(timeouts.connect);
     firstDataTimer->setInterval(timeouts.firstData);
     connectTimer->start();
+}
+
+QTimer *NetUtils::watchFragments(QNetworkReply *reply, std::chrono::milliseconds limit)
+{
+    auto *fragmentTimer = new QTimer(reply);
+    fragmentTimer->setSingleShot(true);
+    fragmentTimer->setInterval(limit);
+    QObject::connect(fragmentTimer, &QTimer::timeout, reply, [reply, limit] {
+        expire(reply, QStringLiteral("No reply text for %1 ms").arg(limit.count()));
+    });
+    QObject::connect(reply, &QNetworkReply::requestSent, fragmentTimer, qOverload<>(&QTimer::start));
+    QObject::connect(reply, &QNetworkReply::finished, fragmentTimer, &QTimer::stop);
+    return fragmentTimer;
 }
 
 std::optional<QString> NetUtils::timeoutError(const QNetworkReply *reply)

@@ -7,8 +7,8 @@
 #include "shell/ShellSetup.h"
 
 #include <QQmlApplicationEngine>
+#include <QQmlError>
 #include <QtGlobal>
-#include <cstdio>
 #include <exception>
 
 void qml_register_types_Norvo();
@@ -22,6 +22,7 @@ public:
 };
 
 QQmlApplicationEngine *theEngine = nullptr;
+QStringList theStartupErrors;
 
 void ignoreDiagnostics(QtMsgType, const QMessageLogContext &, const QString &) {}
 
@@ -34,6 +35,11 @@ QQmlApplicationEngine *engine()
     return theEngine;
 }
 
+QStringList startupErrors()
+{
+    return theStartupErrors;
+}
+
 bool main(const QStringList &arguments)
 {
     Q_UNUSED(arguments)
@@ -42,12 +48,16 @@ bool main(const QStringList &arguments)
         qInstallMessageHandler(ignoreDiagnostics);
 
     theEngine = new NorvoEngine; // lives until the process ends
+    QObject::connect(theEngine, &QQmlEngine::warnings, theEngine, [](const QList<QQmlError> &errors) {
+        for (const QQmlError &error : errors)
+            theStartupErrors.append(error.toString());
+    });
     WindowSetup::setupWindow(*theEngine);
 
     try {
         CacheManager::instance().initCache();
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "Norvo cannot start: %s\n", error.what());
+        theStartupErrors.append(QString::fromUtf8(error.what()));
         return false;
     }
 
@@ -57,14 +67,18 @@ bool main(const QStringList &arguments)
     MyAppState::resolveLanguageCode();
     QString textsError;
     if (!ShellSetup::loadTexts(&textsError)) {
-        std::fprintf(stderr, "Norvo cannot start: %s\n", qPrintable(textsError));
+        theStartupErrors.append(textsError);
         return false;
     }
     ShellSetup::setStyle();
     ShellSetup::prepareEngine(*theEngine);
     theEngine->addImportPath(QStringLiteral("qrc:/"));
     theEngine->load(QUrl(QStringLiteral("qrc:/Norvo/MyApp.qml")));
-    return !theEngine->rootObjects().isEmpty();
+    if (theEngine->rootObjects().isEmpty()) {
+        theStartupErrors.append(QStringLiteral("The user interface (qrc:/Norvo/MyApp.qml) could not be loaded."));
+        return false;
+    }
+    return true;
 }
 
 } // namespace app

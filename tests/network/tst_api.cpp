@@ -4,6 +4,7 @@
 #include "network/models/ModelReadError.h"
 #include "network/SessionNotifier.h"
 #include "startup/Analytics.h"
+#include "startup/CacheManager.h"
 #include "startup/LoginManager.h"
 #include "startup/Platform.h"
 
@@ -117,6 +118,21 @@ private slots:
         QCOMPARE(request.target, "/norvo/" + endpoint.endpoint.toUtf8());
         QCOMPARE(request.body, endpoint.body);
         QCOMPARE(request.header("Token"), QByteArray("uid-1"));
+    }
+
+    // Signed out there is no token, yet every request carries the header, with an empty value: a
+    // service that requires it would otherwise refuse every sign-in step.
+    void signedOutRequestsCarryAnEmptyToken_data() { everyEndpointPostsItsArguments_data(); }
+    void signedOutRequestsCarryAnEmptyToken()
+    {
+        QFETCH(int, index);
+        CacheManager::instance().clear([](bool) {});
+        QVERIFY(!LoginManager::instance().isUserLogin());
+        std::optional<bool> gotResult;
+        endpointCases()[index].call([&](bool result) { gotResult = result; });
+        QTRY_VERIFY(gotResult.has_value());
+        QCOMPARE(m_service.requests().size(), 1);
+        QCOMPARE(m_service.requests().first().header("Token"), std::optional<QByteArray>(QByteArray("")));
     }
 
     // A present key of the wrong JSON type, or a missing required list, makes a reply unreadable.

@@ -143,6 +143,7 @@ void FakeNorvoService::onReadyRead(QTcpSocket *socket)
         return;
 
     ReceivedRequest request;
+    request.head = buffer.left(headerEnd + 2);
     const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
     const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
     request.method = requestLine.value(0);
@@ -206,7 +207,7 @@ void FakeNorvoService::answer(QTcpSocket *socket, const FakeReply &reply)
     if (!reply.chunks.isEmpty()) {
         head += "Transfer-Encoding: chunked\r\n\r\n";
         socket->write(head);
-        sendChunks(socket, reply.chunks, reply.chunkInterval);
+        sendChunks(socket, reply.chunks, reply.chunkInterval, reply.keepOpenAfterChunks);
         return;
     }
     head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
@@ -214,9 +215,12 @@ void FakeNorvoService::answer(QTcpSocket *socket, const FakeReply &reply)
     socket->disconnectFromHost();
 }
 
-void FakeNorvoService::sendChunks(QTcpSocket *socket, QList<QByteArray> chunks, std::chrono::milliseconds interval)
+void FakeNorvoService::sendChunks(QTcpSocket *socket, QList<QByteArray> chunks, std::chrono::milliseconds interval,
+                                  bool keepOpen)
 {
     if (chunks.isEmpty()) {
+        if (keepOpen)
+            return;
         socket->write("0\r\n\r\n");
         socket->disconnectFromHost();
         return;
@@ -226,8 +230,8 @@ void FakeNorvoService::sendChunks(QTcpSocket *socket, QList<QByteArray> chunks, 
     socket->flush();
     QPointer<QTcpSocket> guarded(socket);
     QTimer::singleShot(chunks.isEmpty() ? std::chrono::milliseconds(0) : interval, this,
-                       [this, guarded, chunks, interval] {
+                       [this, guarded, chunks, interval, keepOpen] {
                            if (guarded)
-                               sendChunks(guarded, chunks, interval);
+                               sendChunks(guarded, chunks, interval, keepOpen);
                        });
 }

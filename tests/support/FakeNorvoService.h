@@ -18,6 +18,7 @@ class QTcpSocket;
 struct ReceivedRequest {
     QByteArray method;
     QByteArray target; // as on the request line, e.g. "/norvo/login2"
+    QByteArray head;   // the request line and header lines exactly as received, up to the blank line
     QList<QPair<QByteArray, QByteArray>> headers; // in the order sent
     QByteArray rawBody;  // the bytes on the wire
     QByteArray body;     // rawBody deciphered with RC4 (OpenSSL) under the request key
@@ -45,6 +46,8 @@ struct FakeReply {
     // `chunkInterval` apart (the first one right after the headers); `body` is then ignored.
     QList<QByteArray> chunks;
     std::chrono::milliseconds chunkInterval{0};
+    // With chunks: after the last one the body does not end and the connection stays open.
+    bool keepOpenAfterChunks = false;
 
     // A success envelope: code 200 with `payload` enciphered as the service does (SM4-ECB with
     // PKCS#7 padding, lowercase hexadecimal).
@@ -94,7 +97,7 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const FakeReply &reply);
-    void sendChunks(QTcpSocket *socket, QList<QByteArray> chunks, std::chrono::milliseconds interval);
+    void sendChunks(QTcpSocket *socket, QList<QByteArray> chunks, std::chrono::milliseconds interval, bool keepOpen);
 
     QTcpServer *m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers;
