@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr std::chrono::milliseconds directTimeout{60000};
-
 // The exchange of one direct reply: its parser and where its events go.
 struct DirectExchange {
     StreamDelivery delivery;
@@ -53,12 +51,15 @@ void postThroughHttpClient(const QByteArray &body, const QString &apiKey, const 
         body.size());
     NetUtils::askForUncompressedBody(request);
     QNetworkReply *reply = client->post(request, body);
-    NetUtils::watchTimeouts(reply, {directTimeout, directTimeout});
+    const std::chrono::milliseconds limit = NetUtils::timeouts().direct;
+    NetUtils::watchTimeouts(reply, {limit, limit});
+    QTimer *fragmentWait = NetUtils::watchFragments(reply, limit);
 
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, exchange] {
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, exchange, fragmentWait] {
         if (!NetUtils::hasSuccessStatus(reply))
             return; // the error body is reported when the reply finishes
-        exchange->delivery.deliver(exchange->parser.feed(reply->readAll()));
+        if (exchange->delivery.deliver(exchange->parser.feed(reply->readAll())))
+            fragmentWait->start();
         if (exchange->delivery.isOver())
             reply->abort();
     });
@@ -79,33 +80,43 @@ void postThroughHttpClient(const QByteArray &body, const QString &apiKey, const 
     QObject::connect(cancelToken.get(), &CancelToken::cancelled, reply, &QNetworkReply::abort);
 }
 
-// The native channel path: the host performs the request and sends the body as events.
-// Subscribing comes first so that no piece is missed.
+// The native channel path: the host performs the request and sends the body as events, then
+// an end event. Subscribing comes first so that no piece is missed.
 void postThroughNativeChannel(const QByteArray &body, const QString &apiKey, std::shared_ptr<DirectExchange> exchange,
                               std::shared_ptr<CancelToken> cancelToken)
 {
     EventStream *events = NativeChannel::enableEventReceiver();
-    auto *stall = new QTimer(events);
-    stall->setSingleShot(true);
+    const std::chrono::milliseconds limit = NetUtils::timeouts().direct;
+    // The wait for the next fragment: pieces without text do not restart it, and a host that
+    // sends no end event cannot keep the chat waiting either.
+    auto *fragmentWait = new QTimer(events);
+    fragmentWait->setSingleShot(true);
+    fragmentWait->setInterval(limit);
     const auto finish = [events] {
         events->cancel();
         events->deleteLater();
     };
-    QObject::connect(events, &EventStream::dataReceived, events, [exchange, stall, finish](const QVariant &piece) {
-        stall->stop();
-        const QByteArray bytes = piece.typeId() == QMetaType::QByteArray ? piece.toByteArray() : piece.toString().toUtf8();
-        exchange->delivery.deliver(exchange->parser.feed(bytes));
-        if (exchange->delivery.isOver())
-            finish();
-    });
+    QObject::connect(events, &EventStream::dataReceived, events,
+                     [exchange, fragmentWait, finish](const QVariant &piece) {
+                         const QByteArray bytes = piece.typeId() == QMetaType::QByteArray ? piece.toByteArray()
+                                                                                           : piece.toString().toUtf8();
+                         if (exchange->delivery.deliver(exchange->parser.feed(bytes)))
+                             fragmentWait->start();
+                         if (exchange->delivery.isOver())
+                             finish();
+                     });
     QObject::connect(events, &EventStream::errorReceived, events,
                      [exchange, finish](const QString &code, const QString &message) {
                          exchange->delivery.fail(code + QLatin1Char(' ') + message);
                          finish();
                      });
-    // The host sends no end event, so a host that never answers would keep the chat sending.
-    QObject::connect(stall, &QTimer::timeout, events, [exchange, finish] {
-        exchange->delivery.fail(QStringLiteral("No reply within %1 s").arg(directTimeout.count() / 1000));
+    // The transfer has ended: a reply without "[DONE]" is incomplete.
+    QObject::connect(events, &EventStream::ended, events, [exchange, finish] {
+        exchange->delivery.deliver(exchange->parser.finish());
+        finish();
+    });
+    QObject::connect(fragmentWait, &QTimer::timeout, events, [exchange, finish, limit] {
+        exchange->delivery.fail(QStringLiteral("No reply text for %1 ms").arg(limit.count()));
         NativeChannel::cancelStreamRequest();
         finish();
     });
@@ -114,7 +125,7 @@ void postThroughNativeChannel(const QByteArray &body, const QString &apiKey, std
         exchange->delivery.fail(QStringLiteral("The request was cancelled"));
         finish();
     });
-    stall->start(directTimeout);
+    fragmentWait->start();
     NativeChannel::sendStreamRequest(QString::fromUtf8(body), apiKey);
 }
 

@@ -17,6 +17,7 @@ class CancelToken;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
+class QTimer;
 
 // The exchange with the Norvo service: identifying headers, an RC4-enciphered JSON body, and a
 // JSON envelope whose payload is SM4-enciphered hexadecimal text. Everything runs on the UI thread.
@@ -28,7 +29,9 @@ public:
 
     struct Timeouts {
         std::chrono::milliseconds connect{30000};   // from the start until the request has been sent
-        std::chrono::milliseconds firstData{30000}; // from then until the first reply data
+        std::chrono::milliseconds firstData{30000}; // from then until the first reply data; for a
+                                                    // streamed reply, until each next fragment
+        std::chrono::milliseconds direct{60000};    // the direct route's connect and fragment limit
     };
     static Timeouts timeouts();
     // Tests shorten the limits; they apply to requests started afterwards.
@@ -98,6 +101,11 @@ public:
     // timeoutError(reply) tells which limit it was.
     static void watchTimeouts(QNetworkReply *reply, Timeouts timeouts);
     static std::optional<QString> timeoutError(const QNetworkReply *reply);
+    // The receive limit of a streamed reply: from the moment the request has been sent, and again
+    // from every fragment. Bytes without text (keep-alive comments, blank lines, a page that is no
+    // stream) do not restart it, so a reply that stops giving text ends as a time-out instead of
+    // keeping the chat waiting. Restart the returned timer on each fragment.
+    static QTimer *watchFragments(QNetworkReply *reply, std::chrono::milliseconds limit);
     // Why a finished reply failed as a transfer (a time-out, a network error, an HTTP status
     // outside 200 to 299), or none when it succeeded.
     static std::optional<QString> transportFailure(const QNetworkReply *reply);

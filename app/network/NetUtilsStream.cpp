@@ -6,6 +6,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -38,14 +39,17 @@ void NetUtils::sendMessageStream(const nlohmann::ordered_json &body, const QStri
     QNetworkRequest request = buildRequest(streamChatUrl(), requestHeaders, bytes.size());
     askForUncompressedBody(request);
     QNetworkReply *reply = client->post(request, bytes);
-    watchTimeouts(reply, timeouts());
+    const Timeouts limits = timeouts();
+    watchTimeouts(reply, limits);
+    QTimer *fragmentWait = watchFragments(reply, limits.firstData);
     auto exchange = std::make_shared<StreamExchange>(StreamExchange{StreamDelivery(std::move(handlers)), {}});
 
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, exchange] {
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, exchange, fragmentWait] {
         // The body of a refused request is not the service's records; `finished` reports it.
         if (!hasSuccessStatus(reply))
             return;
-        exchange->delivery.deliver(exchange->decoder.feed(reply->readAll()));
+        if (exchange->delivery.deliver(exchange->decoder.feed(reply->readAll())))
+            fragmentWait->start();
         if (exchange->delivery.isOver())
             reply->abort();
     });

@@ -14,12 +14,15 @@ public:
 
     bool isOver() const { return m_over; }
 
-    void deliver(const QList<StreamEvent> &events)
+    // True when at least one fragment was handed on: the reply made progress.
+    bool deliver(const QList<StreamEvent> &events)
     {
+        bool progressed = false;
         for (const StreamEvent &event : events) {
             if (m_over)
-                return;
+                break;
             if (event.kind == StreamEvent::Kind::fragment) {
+                progressed = true;
                 m_handlers.onFragment(event.fragment);
             } else if (event.kind == StreamEvent::Kind::done) {
                 m_handlers.onDone(event.tokens);
@@ -27,6 +30,7 @@ public:
                 fail(event.error);
             }
         }
+        return progressed;
     }
 
     void fail(const std::exception_ptr &error)
