@@ -1,10 +1,7 @@
 #include "SplashScreenState.h"
 
 #include "XRouter.h"
-#include "database/PromptProvider.h"
-#include "network/Api.h"
-#include "startup/KVMemoryCache.h"
-#include "startup/LoginManager.h"
+#include "startup/SessionLaunch.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -37,29 +34,9 @@ void SplashScreenState::start()
 void SplashScreenState::doStartLaunch()
 {
     QPointer<SplashScreenState> self(this);
-    Api::appConfig([self](std::optional<AppConfig> config) {
+    SessionLaunch::start([self] {
         if (!self)
-            return;
-        if (config)
-            KVMemoryCache::instance().put(*config);
-        self->doGetUserInfo();
-    });
-}
-
-void SplashScreenState::doGetUserInfo()
-{
-    if (!LoginManager::instance().isUserLogin()) {
-        m_startupFinished = true;
-        goNextPage();
-        return;
-    }
-    PromptProvider().doSyncPrompts(); // not awaited
-    QPointer<SplashScreenState> self(this);
-    Api::getUserInfo([self](std::optional<UserInfoModel> info) {
-        if (!self)
-            return;
-        if (info)
-            LoginManager::instance().saveUser(*info);
+            return; // the screen has gone; what the session needed is stored all the same
         self->m_startupFinished = true;
         self->goNextPage();
     });

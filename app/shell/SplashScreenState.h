@@ -3,9 +3,9 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-// The start-up screen's logic: fetch the service configuration and, for a stored sign-in, the
-// user information and a prompt synchronisation; then leave for "home" exactly once, no sooner
-// than the minimum time and no later than the maximum time after creation.
+// The start-up screen's logic: start the session's start-up requests (SessionLaunch); then leave
+// for "home" exactly once, no sooner than the minimum time and no later than the maximum time
+// after creation.
 class SplashScreenState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -21,7 +21,6 @@ public:
     bool navigated() const { return m_navigated; }
 
     void doStartLaunch();
-    void doGetUserInfo();
     void goNextPage();
 
 signals:

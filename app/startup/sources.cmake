@@ -11,6 +11,7 @@ set(startup_SOURCES
     MyAppState.cpp MyAppState.h
     Platform.cpp Platform.h
     PreferencesStore.cpp PreferencesStore.h
+    SessionLaunch.cpp SessionLaunch.h
     WindowSetup.cpp WindowSetup.h
 )
 set(startup_QML

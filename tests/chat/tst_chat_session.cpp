@@ -1,6 +1,8 @@
 #include "FakeNorvoService.h"
 #include "chat/ChatPageState.h"
+#include "database/ChatDBManager.h"
 #include "database/MessageProvider.h"
+#include "database/SqliteConnection.h"
 #include "database/PromptProvider.h"
 #include "shell/NorvoLocalDelegate.h"
 #include "shell/NorvoLocalManager.h"
@@ -287,6 +289,25 @@ private slots:
         state->loadMoreMessages();
         QVERIFY(state->noMoreHistory());
         QCOMPARE(state->messages()->rowCount(), 45);
+    }
+
+    // A stored message whose "status" this version does not know is shown as a normal message,
+    // and the rest of the chat (the welcome message included) with it.
+    void aMessageWithAnUnknownStatusIsShown()
+    {
+        {
+            MessageProvider store(m_chatId);
+            MessageBuilder builder("Helper");
+            store.insertMessage(builder.agentReplyMsg(QString(), "Welcome"), QString());
+            store.insertMessage(builder.questionMsg("first"), QString());
+        }
+        CacheManager::instance().db()->connection().execute(
+            "INSERT INTO chat_detail (uuid, msg, msg_id, msg_type) VALUES (?1, ?2, 'm-later', 'text')",
+            {m_chatId, QStringLiteral(R"({"author":{"id":"111","role":"user"},"createdAt":1,"id":"m-later",)"
+                                      R"("type":"text","text":"from a later version","status":"delivering"})")});
+        auto state = openChat();
+        QCOMPARE(shownTexts(*state), (QStringList{"Welcome", "first", "from a later version"}));
+        QVERIFY(!state->messages()->newest().status.has_value());
     }
 
     void leavingMidReplyStoresTheShownText()

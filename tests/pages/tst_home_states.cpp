@@ -4,6 +4,7 @@
 #include "FakeNorvoService.h"
 
 #include "event/AppEvents.h"
+#include "database/PromptProvider.h"
 #include "event/EventBus.h"
 #include "pages/TextUtil.h"
 #include "pages/chatlist/ChatListPageState.h"
@@ -13,6 +14,7 @@
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
 #include "startup/CacheManager.h"
+#include "startup/KVMemoryCache.h"
 #include "startup/LoginManager.h"
 #include "startup/Platform.h"
 
@@ -122,6 +124,40 @@ private slots:
         QCOMPARE(service.requestsFor("getUserInfo").size(), signedIn ? 1 : 0);
     }
 
+    // The configuration answers after the splash screen has gone home (and been destroyed): the
+    // answer is still stored and the account is still loaded, so an own-key user chats with the
+    // own key.
+    void aLateConfigurationIsStillStoredAndFollowedUp()
+    {
+        signIn("late-user");
+        LoginManager::instance().clear();
+        AppConfig before;
+        before.useStream = QStringLiteral("0");
+        KVMemoryCache::instance().put(before);
+        service.setHandler([](const ReceivedRequest &request) {
+            if (request.endpoint() == "appConfig") {
+                FakeReply late = FakeReply::ok({{"useStream", "1"}});
+                late.delay = 600ms;
+                return late;
+            }
+            if (request.endpoint() == "getUserInfo")
+                return FakeReply::ok({{"tokenUseType", "2"}, {"userBindAppKey", "sk-own"}, {"userName", "L"}});
+            return FakeReply::ok({{"promptList", nlohmann::json::array()}, {"timestamp", ""}});
+        });
+        {
+            SplashScreenState splash;
+            splash.setTimes(10, 50);
+            splash.start();
+            QTRY_VERIFY(splash.navigated());
+            QCOMPARE(service.requestsFor("appConfig").size(), 1);
+            QCOMPARE(service.requestsFor("getUserInfo").size(), 0);
+        }
+        QTRY_COMPARE(service.requestsFor("getUserInfo").size(), 1);
+        QCOMPARE(KVMemoryCache::instance().get()->useStream, std::optional<QString>("1"));
+        QTRY_COMPARE(service.requestsFor("syncPrompts").size(), 1);
+        QTRY_COMPARE(LoginManager::instance().getUsedChatGptKey(), QString("sk-own"));
+    }
+
     void signedOutTabsOpenTheSignIn()
     {
         HomePageState home;
@@ -170,7 +206,8 @@ private slots:
         QVERIFY(!state.syncing());
         QCOMPARE(sentMark(service), std::string());
 
-        // A reply that the store refuses (a creation time that is no date): the rows stay.
+        // A reply whose only entry the store cannot take (a creation time that is no date): the
+        // rows stay, the entry is left out, and the mark moves on.
         service.setReply("syncChatList", chatListReply(nlohmann::json::array({chatEntry("c3", "Gamma", "not a date")}), "t2"));
         state.syncChatList();
         QTRY_COMPARE(service.requestsFor("syncChatList").size(), 2);
@@ -184,12 +221,78 @@ private slots:
         QTRY_COMPARE(service.requestsFor("syncChatList").size(), 3);
         QTRY_VERIFY(!state.syncing());
         QCOMPARE(chatIds(state), (QStringList{"c2", "c1"}));
+        QCOMPARE(sentMark(service), std::string("t2"));
 
         // A tab other than the list records the tab and does not synchronise.
         EventBusUtil::getInstance().post(TabBarSelectEvent(1));
         QTRY_COMPARE(state.currentTab(), 1);
         QTest::qWait(100);
         QCOMPARE(service.requestsFor("syncChatList").size(), 3);
+    }
+
+    // A reply without "timestamp" stores "" as the mark, so the next synchronisation asks for
+    // everything; an entry without "chatId" (or with a creation time that is no date) is left out
+    // and cannot hold back the entries beside it, nor any later synchronisation.
+    void chatListSyncTakesTheRepliesDefaults()
+    {
+        signIn("defaults-user");
+        service.setReply("syncChatList", chatListReply(nlohmann::json::array({chatEntry("d1", "One")}), "m1"));
+        ChatListPageState state;
+        QTRY_VERIFY(!state.firstLoad());
+        QCOMPARE(chatIds(state), QStringList{"d1"});
+
+        nlohmann::json noChatId = chatEntry("x", "No id");
+        noChatId.erase("chatId");
+        service.setReply("syncChatList",
+                         FakeReply::ok({{"respCode", "1"},
+                                        {"chatList", {noChatId, chatEntry("d2", "Two", "2024-01-03 10:00:00"),
+                                                      chatEntry("d3", "Bad time", "someday")}}}));
+        state.syncChatList();
+        QTRY_COMPARE(service.requestsFor("syncChatList").size(), 2);
+        QTRY_VERIFY(!state.syncing());
+        QCOMPARE(chatIds(state), (QStringList{"d2", "d1"}));
+
+        service.setReply("syncChatList", chatListReply(nlohmann::json::array({chatEntry("d4", "Four", "2024-01-04 10:00:00")}), "m4"));
+        state.syncChatList();
+        QTRY_COMPARE(service.requestsFor("syncChatList").size(), 3);
+        QTRY_VERIFY(!state.syncing());
+        QCOMPARE(sentMark(service), std::string(""));
+        QCOMPARE(chatIds(state), (QStringList{"d4", "d2", "d1"}));
+    }
+
+    // The same for prompts: no "timestamp" stores "", an entry without "promptId" is left out.
+    void promptSyncTakesTheRepliesDefaults()
+    {
+        signIn("prompt-defaults-user");
+        PromptProvider().clearPrompt();
+        const auto prompt = [](const char *id, const char *title) {
+            return nlohmann::json{{"promptId", id}, {"promptTitle", title}, {"promptDesc", "d"},
+                                  {"promptContent", "c"}, {"promptNum", "1"}, {"type", "1"}};
+        };
+        service.setReply("syncPrompts", FakeReply::ok({{"promptList", {prompt("p1", "One")}}, {"timestamp", "pm1"}}));
+        PromptProvider().doSyncPrompts();
+        QTRY_COMPARE(PromptProvider::promptList.size(), 1);
+
+        nlohmann::json noPromptId = prompt("x", "No id");
+        noPromptId.erase("promptId");
+        nlohmann::json deletionWithoutId = prompt("x", "Gone");
+        deletionWithoutId.erase("promptId");
+        deletionWithoutId["type"] = "0";
+        service.setReply("syncPrompts",
+                         FakeReply::ok({{"promptList", {noPromptId, deletionWithoutId, prompt("p2", "Two")}}}));
+        PromptProvider().doSyncPrompts();
+        QTRY_COMPARE(PromptProvider::promptList.size(), 2);
+        QCOMPARE(service.requestsFor("syncPrompts").constLast().json.value("timestamp", std::string()), "pm1");
+
+        service.setReply("syncPrompts", FakeReply::ok({{"promptList", nlohmann::json::array()}, {"timestamp", "pm3"}}));
+        PromptProvider().doSyncPrompts();
+        QTRY_COMPARE(service.requestsFor("syncPrompts").size(), 3);
+        QCOMPARE(service.requestsFor("syncPrompts").constLast().json.value("timestamp", std::string("absent")), "");
+        QStringList titles;
+        for (const PromptInfo &info : PromptProvider().getUserPromptList())
+            titles << info.promptTitle;
+        titles.sort();
+        QCOMPARE(titles, (QStringList{"One", "Two"}));
     }
 
     void chatListSignedOutShowsEmptyAndAsksNothing()
