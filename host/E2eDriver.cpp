@@ -235,6 +235,9 @@ QByteArray E2eDriver::handle(const QByteArray &line)
             const QImage image = mainWindow()->grabWindow();
             if (image.isNull() || !image.save(command.value(QStringLiteral("path")).toString(), "PNG"))
                 throw CommandError("the window could not be saved as an image");
+        } else if (name == QLatin1String("application")) {
+            reply.insert(QStringLiteral("desktopFileName"), QGuiApplication::desktopFileName());
+            reply.insert(QStringLiteral("applicationName"), QGuiApplication::applicationName());
         } else if (name == QLatin1String("close")) {
             mainWindow()->close();
         } else {

@@ -26,6 +26,7 @@ class QQuickWindow;
 //                                                            the item's list model, in model order
 //   {"cmd":"texts"}                                          -> every visible text, for diagnostics
 //   {"cmd":"grab","path":F}                                  saves the window as a PNG file
+//   {"cmd":"application"}                                    -> desktopFileName, applicationName
 //   {"cmd":"close"}                                          closes the window (the program ends)
 class E2eDriver : public QObject {
     Q_OBJECT

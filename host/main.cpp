@@ -65,6 +65,8 @@ int main(int argc, char *argv[])
 #endif
     QGuiApplication application(argc, argv);
     application.setApplicationName(QStringLiteral("Norvo"));
+    // Desktops match the window to its launcher (and so to its name and icon) by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral(NORVO_APP_ID));
 #ifdef Q_OS_WIN
     NativeWindowSetup nativeWindowSetup;
 #endif

@@ -8,6 +8,7 @@
 #include "database/PromptProvider.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QTest>
 #include <chrono>
@@ -101,6 +102,45 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_fixture.documents()));
         db().chatConversation().insert(chat("c1"));
         QVERIFY(QFileInfo(m_fixture.dbFile()).isFile()); // directly in that folder, no sub-folder
+    }
+
+    // Without NORVO_DOCUMENTS_DIR the file goes where the desktop keeps documents: the XDG user
+    // directory of documents ($XDG_CONFIG_HOME/user-dirs.dirs), else ~/Documents.
+    void theDocumentsFolderIsTheXdgUserDirectory_data()
+    {
+        QTest::addColumn<QByteArray>("userDirs"); // the line in user-dirs.dirs ("" = no such file)
+        QTest::addColumn<QString>("expectedFolder"); // relative to the home folder
+        QTest::newRow("named under $HOME") << QByteArray("XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n") << "Dokumente";
+        QTest::newRow("named by full path") << QByteArray("XDG_DOCUMENTS_DIR=\"<home>/papers/\u6587\u6863\"\n")
+                                            << "papers/\u6587\u6863";
+        QTest::newRow("no user-dirs.dirs") << QByteArray() << "Documents";
+    }
+    void theDocumentsFolderIsTheXdgUserDirectory()
+    {
+        QFETCH(QByteArray, userDirs);
+        QFETCH(QString, expectedFolder);
+        const QByteArray savedHome = qgetenv("HOME");
+        const QByteArray savedConfigHome = qgetenv("XDG_CONFIG_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", savedHome);
+            qputenv("XDG_CONFIG_HOME", savedConfigHome);
+        });
+        const QString home = m_fixture.homePath("home");
+        const QString configHome = m_fixture.homePath("home/.config");
+        QVERIFY(QDir().mkpath(configHome));
+        if (!userDirs.isEmpty()) {
+            QFile file(QDir(configHome).filePath("user-dirs.dirs"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("# written by xdg-user-dirs-update\n" + userDirs.replace("<home>", home.toUtf8()));
+        }
+        qputenv("HOME", home.toUtf8());
+        qputenv("XDG_CONFIG_HOME", configHome.toUtf8());
+        qunsetenv("NORVO_DOCUMENTS_DIR");
+
+        const QString expectedFile = QDir(home).filePath(expectedFolder + "/norvo2.db");
+        QCOMPARE(ChatDBManager::defaultFilePath(), expectedFile);
+        db().chatConversation().insert(chat("c1"));
+        QVERIFY2(QFileInfo(expectedFile).isFile(), qPrintable(expectedFile));
     }
 
     void unusableFilesFailEveryOperationAndStayUntouched_data()

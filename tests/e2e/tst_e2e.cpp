@@ -94,7 +94,8 @@ bool TestE2e::startProgram()
 {
     if (m_norvo && !m_norvo->closeWindow())
         qWarning() << "norvo did not end cleanly:" << m_norvo->errorText();
-    m_norvo = std::make_unique<NorvoProcess>(m_home.filePath(QStringLiteral("config")),
+    m_norvo = std::make_unique<NorvoProcess>(QStringLiteral(NORVO_PROGRAM_PATH),
+                                             m_home.filePath(QStringLiteral("config")),
                                              m_home.filePath(QStringLiteral("documents")), m_service.rootUrl());
     if (!m_norvo->start()) {
         qWarning() << m_norvo->errorText();

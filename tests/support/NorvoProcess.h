@@ -8,12 +8,12 @@
 #include <QTemporaryDir>
 #include <functional>
 
-// The real `norvo` program as a child process, driven through its test driver (built in with
-// NORVO_E2E_DRIVER) over a local socket. Offscreen, in English, with its preferences and documents
-// in the folders given, pointed at the given service.
+// The real `norvo` program (`program`: the build's or an installed one) as a child process, driven
+// through its test driver (built in with NORVO_E2E_DRIVER) over a local socket. Offscreen, in
+// English, with its preferences and documents in the folders given, pointed at the given service.
 class NorvoProcess {
 public:
-    NorvoProcess(QString configDir, QString documentsDir, QString serviceRoot);
+    NorvoProcess(QString program, QString configDir, QString documentsDir, QString serviceRoot);
     ~NorvoProcess();
     NorvoProcess(const NorvoProcess &) = delete;
     NorvoProcess &operator=(const NorvoProcess &) = delete;
@@ -23,6 +23,8 @@ public:
     // Closes the window as a user would and waits for the program to end; kills it when it hangs.
     bool closeWindow(int timeoutMs = 10000);
     QString errorText() const { return m_error; }
+    // The running program's process id (0 when it is not running).
+    qint64 processId() const { return m_process.processId(); }
 
     // One driver command; the reply ({"ok": false, "error": ...} on failure, also when the
     // program is gone).
@@ -52,6 +54,7 @@ public:
     }
 
 private:
+    QString m_program;
     QString m_configDir;
     QString m_documentsDir;
     QString m_serviceRoot;

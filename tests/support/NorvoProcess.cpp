@@ -5,8 +5,9 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
-NorvoProcess::NorvoProcess(QString configDir, QString documentsDir, QString serviceRoot)
-    : m_configDir(std::move(configDir))
+NorvoProcess::NorvoProcess(QString program, QString configDir, QString documentsDir, QString serviceRoot)
+    : m_program(std::move(program))
+    , m_configDir(std::move(configDir))
     , m_documentsDir(std::move(documentsDir))
     , m_serviceRoot(std::move(serviceRoot))
 {
@@ -43,9 +44,9 @@ bool NorvoProcess::start(int timeoutMs)
     else
         environment.remove(QStringLiteral("NORVO_DEBUG"));
     m_process.setProcessEnvironment(environment);
-    m_process.start(QStringLiteral(NORVO_PROGRAM_PATH), {});
+    m_process.start(m_program, {});
     if (!m_process.waitForStarted(timeoutMs)) {
-        m_error = QStringLiteral("norvo did not start: ") + m_process.errorString();
+        m_error = m_program + QStringLiteral(" did not start: ") + m_process.errorString();
         return false;
     }
     const bool connected = waitUntil(
