@@ -21,7 +21,7 @@ private slots:
         FakeNorvoService service;
         QTemporaryDir home;
         QVERIFY(home.isValid());
-        NorvoProcess norvo(home.filePath("config"), home.filePath("documents"),
+        NorvoProcess norvo(QStringLiteral(NORVO_PROGRAM_PATH), home.filePath("config"), home.filePath("documents"),
                            QStringLiteral("http://127.0.0.1:%1").arg(service.port()));
         QVERIFY2(norvo.start(), qPrintable(norvo.errorText()));
         QTRY_VERIFY_WITH_TIMEOUT(!service.requests().isEmpty(), 15000);
