@@ -4,6 +4,7 @@
 #include "CacheManager.h"
 #include "MyAppState.h"
 #include "WindowSetup.h"
+#include "shell/LanguageChoice.h"
 #include "shell/ShellSetup.h"
 
 #include <QQmlApplicationEngine>
@@ -60,6 +61,7 @@ bool main(const QStringList &arguments)
         std::fprintf(stderr, "Norvo cannot start: %s\n", qPrintable(textsError));
         return false;
     }
+    LanguageChoice::apply(); // a language the user chose replaces the platform's
     ShellSetup::setStyle();
     ShellSetup::prepareEngine(*theEngine);
     theEngine->addImportPath(QStringLiteral("qrc:/"));
