@@ -160,12 +160,14 @@ private slots:
         for (const char *name : {"listToggle", "title", "addButton"}) {
             QQuickItem *item = OffscreenQuickWindow::findItem(list, name);
             QVERIFY(item);
-            QVERIFY2(!item->isVisible() || inside(item, list), name);
+            QTRY_VERIFY2(!item->isVisible() || inside(item, list), name);
         }
         for (const char *name : {"chatTitle", "clearButton"}) {
             QQuickItem *item = OffscreenQuickWindow::findItem(chat, name);
-            QVERIFY2(item && item->isVisible() && inside(item, chat), name);
+            QVERIFY2(item && item->isVisible(), name);
+            QTRY_VERIFY2(inside(item, chat), name);
         }
+        QVERIFY2(problems().isEmpty(), qPrintable(problems().join(", "))); // and it stays so
         QQuickItem *chatTitle = OffscreenQuickWindow::findItem(chat, "chatTitle");
         QCOMPARE(plainName(chatTitle->property("text").toString()), QString(longChatName));
         // Elided where the pane is too narrow for the whole name.
