@@ -28,6 +28,24 @@ Page {
     }
     property int settingsId: -1
 
+    // The message text size: Ctrl+Plus (or Ctrl+=), Ctrl+Minus, Ctrl+0. Only the chat on screen
+    // listens, so that screens kept below it do not make the keys ambiguous.
+    Shortcut {
+        enabled: page.visible
+        sequences: [StandardKey.ZoomIn, "Ctrl+="]
+        onActivated: DeviceSettings.growTextSize()
+    }
+    Shortcut {
+        enabled: page.visible
+        sequences: [StandardKey.ZoomOut]
+        onActivated: DeviceSettings.shrinkTextSize()
+    }
+    Shortcut {
+        enabled: page.visible
+        sequence: "Ctrl+0"
+        onActivated: DeviceSettings.resetTextSize()
+    }
+
     // After the first frame.
     Timer { interval: 0; running: true; onTriggered: pageState.start() }
 
@@ -179,7 +197,7 @@ Page {
                         wrapMode: TextEdit.Wrap
                         text: bubbleRow.isUser ? bubbleRow.text : ""
                         color: "white"
-                        font.pixelSize: bubbleRow.onlyEmoji ? 40 : 15
+                        font.pixelSize: bubbleRow.onlyEmoji ? 40 : DeviceSettings.messageFontSize
                     }
                 }
 
@@ -215,7 +233,13 @@ Page {
                                 sourceComponent: bubbleRow.onlyEmoji ? emojiText : markdownText
                                 Component {
                                     id: markdownText
-                                    MarkdownMessage { width: agentBody.width; text: bubbleRow.text; dark: page.dark }
+                                    MarkdownMessage {
+                                        width: agentBody.width
+                                        text: bubbleRow.text
+                                        dark: page.dark
+                                        fontSize: DeviceSettings.messageFontSize
+                                        codeFontSize: DeviceSettings.codeFontSize
+                                    }
                                 }
                                 Component {
                                     id: emojiText
@@ -271,10 +295,9 @@ Page {
                     color: ThemeHost.colors.textColor
                     font.pixelSize: 15
                     background: null
-                    Keys.onReturnPressed: (event) => {
-                        if (event.modifiers & Qt.ShiftModifier) { event.accepted = false; return }
-                        page.sendInput()
-                    }
+                    // Return sends or starts a new line as the send key setting says.
+                    Keys.onReturnPressed: (event) => page.returnPressed(event)
+                    Keys.onEnterPressed: (event) => page.returnPressed(event)
                 }
                 MouseArea {
                     objectName: "sendButton"
@@ -287,6 +310,18 @@ Page {
                 }
             }
         }
+    }
+
+    function returnPressed(event) {
+        if (!DeviceSettings.sendsOnReturn(event.modifiers)) {
+            // A new line. The text area does not take a Return with Ctrl or Shift as one itself.
+            if (event.modifiers !== Qt.NoModifier)
+                input.insert(input.cursorPosition, "\n")
+            else
+                event.accepted = false
+            return
+        }
+        page.sendInput()
     }
 
     function sendInput() {

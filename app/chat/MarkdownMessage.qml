@@ -8,6 +8,8 @@ Column {
     property string text
     property bool dark: false
     property color textColor: dark ? "white" : "black"
+    property int fontSize: 15
+    property int codeFontSize: 13
     spacing: 8
 
     MarkdownBlockModel { id: blocks; text: message.text }
@@ -15,6 +17,7 @@ Column {
     Repeater {
         model: blocks
         delegate: Loader {
+            id: block
             required property string blockText
             required property bool isCode
             required property string language
@@ -31,43 +34,20 @@ Column {
                     textFormat: TextEdit.MarkdownText
                     text: blockText
                     color: message.textColor
-                    font.pixelSize: 15
+                    font.pixelSize: message.fontSize
                     onLinkActivated: (link) => LinkPreviewFetcher.openLink(link)
                     HoverHandler { cursorShape: parent.hoveredLink ? Qt.PointingHandCursor : Qt.IBeamCursor }
                 }
             }
             Component {
                 id: codeBlock
-                Rectangle {
+                CodeBlock {
                     width: message.width
-                    implicitHeight: code.implicitHeight + 20
-                    radius: 8
-                    color: message.dark ? "#1E1E1E" : "#F4F5F7"
-                    border.color: message.dark ? "#2C2C2C" : "#E3E5E8"
-                    Text {
-                        visible: language.length > 0
-                        anchors.right: parent.right
-                        anchors.top: parent.top
-                        anchors.margins: 6
-                        text: language
-                        color: "#9E9E9E"
-                        font.pixelSize: 11
-                    }
-                    TextEdit {
-                        id: code
-                        x: 12
-                        y: 10
-                        width: parent.width - 24
-                        readOnly: true
-                        selectByMouse: true
-                        wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
-                        textFormat: TextEdit.PlainText
-                        text: blockText
-                        color: message.textColor
-                        font.family: "monospace"
-                        font.pixelSize: 13
-                        CodeHighlighter { document: code.textDocument; dark: message.dark }
-                    }
+                    code: blockText
+                    language: block.language
+                    dark: message.dark
+                    textColor: message.textColor
+                    fontSize: message.codeFontSize
                 }
             }
         }

@@ -18,6 +18,7 @@ set(chat_SOURCES
 )
 set(chat_QML
     ChatPage.qml
+    CodeBlock.qml
     LinkPreviewCard.qml
     MarkdownMessage.qml
 )

@@ -160,4 +160,25 @@
     X(personalChangeErr, true) \
     X(alertDefaultTitle, true) \
     X(webFailedTips, true) \
-    X(webTitle, true)
+    X(webTitle, true) \
+    X(settingsGeneral, true) \
+    X(settingsTheme, true) \
+    X(settingsSystem, true) \
+    X(settingsThemeLight, true) \
+    X(settingsThemeDark, true) \
+    X(settingsLanguage, true) \
+    X(settingsLanguageZh, true) \
+    X(settingsLanguageEn, true) \
+    X(settingsTextSize, true) \
+    X(settingsTextSmall, true) \
+    X(settingsTextNormal, true) \
+    X(settingsTextLarge, true) \
+    X(settingsSendKey, true) \
+    X(settingsSendEnter, true) \
+    X(settingsSendCtrlEnter, true) \
+    X(settingsSendEnterTips, true) \
+    X(settingsSendCtrlEnterTips, true) \
+    X(homeListCollapse, true) \
+    X(homeListExpand, true) \
+    X(codeCopy, true) \
+    X(codeCopied, true)

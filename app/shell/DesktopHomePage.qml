@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Norvo
 
 // The desktop home: the tabbed home on the left, the chosen chat (or the maker's placeholder) on
-// the right, with a draggable 2-pixel divider.
+// the right, with a draggable 2-pixel divider. The left pane collapses to a rail of chat tiles
+// (its title bar's toggle, Ctrl+B, or a window too narrow for both panes).
 Page {
     id: page
     property var params: ({})
@@ -11,31 +12,49 @@ Page {
 
     background: Rectangle { color: ThemeHost.colors.backgroundColor }
 
-    DesktopHomePageState { id: pageState }
+    DesktopHomePageState {
+        id: pageState
+        availableWidth: split.width
+    }
+
+    // Collapses the chat list to the rail, or restores it.
+    Shortcut {
+        sequence: "Ctrl+B"
+        onActivated: pageState.toggleList()
+    }
 
     SplitView {
         id: split
         anchors.fill: parent
         orientation: Qt.Horizontal
         handle: Rectangle {
+            objectName: "splitHandle"
             implicitWidth: 2
             color: SplitHandle.pressed || SplitHandle.hovered ? ThemeHost.colors.accentColor : ThemeHost.colors.dividerColor
+        }
+        // A drag ends: the width is kept, and the pane follows the state again.
+        onResizingChanged: if (!resizing) {
+            pageState.keepListWidth(home.width)
+            home.SplitView.preferredWidth = Qt.binding(() => pageState.listWidth)
         }
 
         HomePage {
             id: home
             objectName: "listPane"
             routeKey: page.routeKey
-            SplitView.preferredWidth: 375
-            SplitView.minimumWidth: 375
-            SplitView.maximumWidth: 495
+            collapsible: true
+            compact: pageState.railShown
+            canExpand: pageState.canExpand
+            onListToggled: pageState.toggleList()
+            SplitView.preferredWidth: pageState.listWidth
+            SplitView.minimumWidth: pageState.listMinimum
+            SplitView.maximumWidth: pageState.listMaximum
         }
 
         Item {
             id: chatPane
             objectName: "chatPane"
             SplitView.fillWidth: true
-            SplitView.minimumWidth: Math.max(0, split.width - 495 - 2)
 
             Rectangle {
                 anchors.fill: parent

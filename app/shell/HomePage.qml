@@ -8,6 +8,12 @@ Page {
     id: page
     property var params: ({})
     property int routeKey: 0
+    // In the desktop home: the chat list offers the toggle that collapses this pane to the rail.
+    property bool collapsible: false
+    // Shown as the rail: the chat list's tiles only, without the tab bar.
+    property bool compact: false
+    property bool canExpand: true
+    signal listToggled()
 
     background: Rectangle { color: ThemeHost.colors.backgroundColor }
 
@@ -16,7 +22,7 @@ Page {
     StackLayout {
         id: tabs
         anchors.fill: parent
-        currentIndex: pageState.currentIndex
+        currentIndex: page.compact ? 0 : pageState.currentIndex
         Repeater {
             model: 3
             Loader {
@@ -24,6 +30,12 @@ Page {
                 source: pageState.tabSource(index)
                 onLoaded: {
                     item.routeKey = page.routeKey
+                    if (item.compact !== undefined) {
+                        item.collapsible = Qt.binding(() => page.collapsible)
+                        item.compact = Qt.binding(() => page.compact)
+                        item.canExpand = Qt.binding(() => page.canExpand)
+                        item.listToggled.connect(page.listToggled)
+                    }
                     if (item.pageClass !== undefined)
                         item.pageClass = pageState.tabPageClass(index)
                 }
@@ -32,6 +44,7 @@ Page {
     }
 
     footer: Rectangle {
+        visible: !page.compact
         implicitHeight: 56
         color: ThemeHost.colors.backgroundColor
         Rectangle {

@@ -1,6 +1,8 @@
 #include "ThemeHost.h"
 
-#include "startup/CacheManager.h"
+#include "event/AppEvents.h"
+#include "event/EventBus.h"
+#include "startup/Platform.h"
 
 #include <QJSEngine>
 
@@ -17,29 +19,40 @@ ThemeHost *ThemeHost::create(QQmlEngine *, QJSEngine *)
     return host;
 }
 
+namespace {
+
+NorvoTheme::Mode modeOf(const QString &choice, NorvoTheme::Mode system)
+{
+    if (choice == QLatin1String("dark"))
+        return NorvoTheme::Mode::dark;
+    if (choice == QLatin1String("light"))
+        return NorvoTheme::Mode::light;
+    return system;
+}
+
+} // namespace
+
 void ThemeHost::initialise(NorvoTheme::Mode initial)
 {
-    NorvoTheme::Mode mode = initial;
-    if (PreferencesStore *prefs = CacheManager::instance().prefs()) {
-        const QString kept = prefs->value(QLatin1String(preferenceKey));
-        if (kept == QLatin1String("dark"))
-            mode = NorvoTheme::Mode::dark;
-        else if (kept == QLatin1String("light"))
-            mode = NorvoTheme::Mode::light;
-    }
-    if (mode != m_mode) {
-        m_mode = mode;
-        emit modeChanged();
-    }
+    setMode(modeOf(choice(), initial));
 }
 
 void ThemeHost::setMode(NorvoTheme::Mode mode)
 {
-    if (PreferencesStore *prefs = CacheManager::instance().prefs())
-        prefs->setValue(QLatin1String(preferenceKey),
-                        mode == NorvoTheme::Mode::dark ? QStringLiteral("dark") : QStringLiteral("light"));
     if (mode == m_mode)
         return;
     m_mode = mode;
     emit modeChanged();
+}
+
+bool ThemeHost::choose(const QString &choice)
+{
+    if (!DeviceSettings::instance().setThemeChoice(choice))
+        return false;
+    const NorvoTheme::Mode system =
+        Platform::instance().brightness() == Platform::Brightness::dark ? NorvoTheme::Mode::dark : NorvoTheme::Mode::light;
+    const NorvoTheme::Mode mode = modeOf(choice, system);
+    setMode(mode);
+    EventBusUtil::getInstance().post(ThemeEvent(mode == NorvoTheme::Mode::dark));
+    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NorvoTheme.h"
+#include "startup/DeviceSettings.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -9,7 +10,8 @@ class QQmlEngine;
 class QJSEngine;
 
 // The theme host: holds the light or dark mode for the whole application, hands the screens the
-// matching colour set and the toolkit scheme, and keeps the chosen mode in the preferences store.
+// matching colour set and the toolkit scheme, and keeps the user's theme choice (light, dark or
+// follow the system) among the device's settings.
 class ThemeHost : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -20,12 +22,12 @@ class ThemeHost : public QObject {
     // The toolkit's theme switch animation.
     Q_PROPERTY(int changeDuration READ changeDuration CONSTANT)
 public:
-    static constexpr char preferenceKey[] = "theme_mode";
+    static constexpr const char *preferenceKey = DeviceSettings::themeKey;
 
     static ThemeHost &instance();
     static ThemeHost *create(QQmlEngine *, QJSEngine *);
 
-    // Starts with the mode kept in the preferences store, or `initial` when none is kept.
+    // Starts with the chosen mode, or `initial` (the platform's) when the choice is to follow the system.
     void initialise(NorvoTheme::Mode initial);
 
     NorvoTheme::Mode mode() const { return m_mode; }
@@ -34,10 +36,17 @@ public:
     ToolkitColorScheme scheme() const { return ToolkitColorScheme::of(m_mode); }
     int changeDuration() const { return 200; }
 
-    // Switches the mode and keeps it in the preferences store.
+    // Switches the mode shown; the choice stays as it is.
     void setMode(NorvoTheme::Mode mode);
-    Q_INVOKABLE void setDark() { setMode(NorvoTheme::Mode::dark); }
-    Q_INVOKABLE void setLight() { setMode(NorvoTheme::Mode::light); }
+
+    // "system", "light" or "dark".
+    QString choice() const { return DeviceSettings::instance().themeChoice(); }
+    bool followsSystem() const { return choice() == QLatin1String("system"); }
+    // Keeps the choice, switches to its mode (the platform's for "system") and posts a theme event
+    // for it, so that the theme wrapper and its menu follow. False for an unknown choice.
+    Q_INVOKABLE bool choose(const QString &choice);
+    Q_INVOKABLE void setDark() { choose(QStringLiteral("dark")); }
+    Q_INVOKABLE void setLight() { choose(QStringLiteral("light")); }
 
 signals:
     void modeChanged();

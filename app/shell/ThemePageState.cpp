@@ -34,7 +34,8 @@ QString ThemePageState::themeToggleLabel() const
 
 void ThemePageState::toggleTheme()
 {
-    EventBusUtil::getInstance().post(ThemeEvent(!m_isDark));
+    // The same choice as picking the other theme on the settings page; the host posts the event.
+    ThemeHost::instance().choose(m_isDark ? QStringLiteral("light") : QStringLiteral("dark"));
 }
 
 void ThemePageState::quit()

@@ -6,6 +6,7 @@ set(shell_SOURCES
     HomePageState.cpp HomePageState.h
     SplashScreenState.cpp SplashScreenState.h
     Dialogs.cpp Dialogs.h
+    LanguageChoice.cpp LanguageChoice.h
     NorvoLocalDelegate.cpp NorvoLocalDelegate.h
     NorvoLocalManager.cpp NorvoLocalManager.h
     NorvoTheme.cpp NorvoTheme.h
@@ -25,6 +26,7 @@ set(shell_QML
     DesktopHomePage.qml
     HomePage.qml
     SplashPage.qml
+    ListToggle.qml
     LocalAssetImage.qml
     NavigationIcon.qml
     NorvoPanel.qml

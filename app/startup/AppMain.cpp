@@ -4,6 +4,7 @@
 #include "CacheManager.h"
 #include "MyAppState.h"
 #include "WindowSetup.h"
+#include "shell/LanguageChoice.h"
 #include "shell/ShellSetup.h"
 
 #include <QQmlApplicationEngine>
@@ -70,6 +71,7 @@ bool main(const QStringList &arguments)
         theStartupErrors.append(textsError);
         return false;
     }
+    LanguageChoice::apply(); // a language the user chose replaces the platform's
     ShellSetup::setStyle();
     ShellSetup::prepareEngine(*theEngine);
     theEngine->addImportPath(QStringLiteral("qrc:/"));

@@ -1,5 +1,7 @@
 #include "CacheManager.h"
 
+#include "DeviceSettings.h"
+
 #include <QTimer>
 
 CacheManager &CacheManager::instance()
@@ -16,7 +18,7 @@ void CacheManager::initCache(const QString &preferencesFile)
 
 void CacheManager::clear(std::function<void(bool written)> written)
 {
-    m_prefs->clear();
+    m_prefs->clear(DeviceSettings::keptKeys());
     QTimer::singleShot(0, m_prefs.get(), [this, written = std::move(written)] {
         const bool ok = m_prefs->flush();
         if (written)

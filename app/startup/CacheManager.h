@@ -23,7 +23,8 @@ public:
     // The one database object of the process; unset (null) until initCache has finished.
     ChatDBManager *db() const { return m_db.get(); }
 
-    // Removes every key of the preferences store: in memory at once; `written` runs once the file
+    // Removes every key of the preferences store but the device's own settings (DeviceSettings),
+    // which outlive the session: in memory at once; `written` runs once the file
     // has been written (true) or could not be written (false).
     void clear(std::function<void(bool written)> written = {});
 

@@ -11,9 +11,11 @@ MyAppState::MyAppState(QObject *parent)
 {
     // The theme host starts from this mode (or the one the user chose earlier).
     ThemeHost::instance().initialise(m_savedThemeIsDark ? NorvoTheme::Mode::dark : NorvoTheme::Mode::light);
-    // The root application does not switch the theme itself: ThemePage hears the event.
+    // The root application does not switch the theme itself: ThemePage hears the event. A theme
+    // the user chose (light or dark) holds; only "follow the system" follows the platform.
     connect(&Platform::instance(), &Platform::brightnessChanged, this, [](Platform::Brightness brightness) {
-        EventBusUtil::getInstance().post(ThemeEvent(brightness == Platform::Brightness::dark));
+        if (ThemeHost::instance().followsSystem())
+            EventBusUtil::getInstance().post(ThemeEvent(brightness == Platform::Brightness::dark));
     });
 }
 

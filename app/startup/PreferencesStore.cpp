@@ -59,10 +59,15 @@ void PreferencesStore::remove(const QString &key)
     scheduleWrite();
 }
 
-void PreferencesStore::clear()
+void PreferencesStore::clear(const QStringList &kept)
 {
-    m_values.clear();
-    m_file->clear();
+    const QStringList keys = m_values.keys();
+    for (const QString &key : keys) {
+        if (!kept.contains(key)) {
+            m_values.remove(key);
+            m_file->remove(key);
+        }
+    }
     scheduleWrite();
 }
 

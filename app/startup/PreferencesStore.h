@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QSettings;
@@ -24,7 +25,8 @@ public:
     bool contains(const QString &key) const;
     void setValue(const QString &key, const QString &value);
     void remove(const QString &key);
-    void clear();
+    // Removes every key but those in `kept`.
+    void clear(const QStringList &kept = {});
 
     // Writes pending changes now. False when the file could not be written.
     bool flush();

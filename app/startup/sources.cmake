@@ -4,6 +4,7 @@ set(startup_SOURCES
     AppSettings.cpp AppSettings.h
     CacheManager.cpp CacheManager.h
     CacheProvider.cpp CacheProvider.h
+    DeviceSettings.cpp DeviceSettings.h
     KVMemoryCache.cpp KVMemoryCache.h
     LanguageCode.cpp LanguageCode.h
     LoginManager.cpp LoginManager.h

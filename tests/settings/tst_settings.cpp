@@ -1,19 +1,28 @@
 #include "pages/settings/ChatSettingPageState.h"
 
+#include "FakeNorvoService.h"
+
 #include "channel/ChannelMessenger.h"
 #include "channel/NativeChannel.h"
+#include "network/Api.h"
+#include "shell/LanguageChoice.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/ShellSetup.h"
 #include "shell/ThemeHost.h"
+#include "shell/ThemePageState.h"
 #include "shell/UrlLauncher.h"
 #include "shell/XRouter.h"
 #include "startup/CacheManager.h"
+#include "startup/DeviceSettings.h"
+#include "startup/LanguageCode.h"
+#include "startup/LoginManager.h"
 #include "startup/Platform.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -43,6 +52,51 @@ int countRows(QQuickItem *root)
 
 const char pagesBase[] = "http://127.0.0.1:9/hosted/"; // a trailing slash the page must not double
 
+// The visible text items under `root` that show `text`.
+QList<QQuickItem *> textsShowing(QQuickItem *root, const QString &text)
+{
+    QList<QQuickItem *> found;
+    if (!root->isVisible())
+        return found;
+    if (root->inherits("QQuickText") && root->property("text").toString() == text)
+        found << root;
+    for (QQuickItem *child : root->childItems())
+        found << textsShowing(child, text);
+    return found;
+}
+
+QString catalogueText(const char *language, const char *key)
+{
+    return NorvoLocalManager::catalogue().value(language).value(key);
+}
+
+// A chat screen with one exchange (a reply with a code block under a question) beside the
+// settings page, as a phone-style screen so that its rows have room: what a user sees change
+// when a choice is picked.
+const char chatBesideSettingsQml[] = R"(
+    import QtQuick
+    import QtQuick.Controls
+    import Norvo
+    ApplicationWindow {
+        width: 1000; height: 800; visible: true
+        Row {
+            anchors.fill: parent
+            ChatPage {
+                objectName: "chatScreen"
+                width: 540
+                height: parent.height
+                showBack: false
+                params: ({ "uuid": "settings-chat", "chatName": "Sizes", "maxTokens": "1000", "needContext": "true", "promptId": "" })
+                messageModel: ListModel {
+                    ListElement { messageId: "r1"; previewData: ""; isUser: false; avatarLetter: "N"; dateHeader: false; grouped: false; createdAt: 1718000065000; tips: ""; text: "Agent reply text\n\n```cpp\nint x = 1;\n```" }
+                    ListElement { messageId: "q1"; previewData: ""; isUser: true; avatarLetter: ""; dateHeader: true; grouped: false; createdAt: 1718000060000; tips: ""; text: "User question text" }
+                }
+            }
+            ChatSettingPage { width: 460; height: parent.height }
+        }
+    }
+)";
+
 } // namespace
 
 // What the settings page offers on each platform and what each row opens. Nothing leaves the
@@ -56,8 +110,10 @@ private slots:
         QVERIFY(m_home.isValid());
         qputenv("NORVO_PAGES_URL", pagesBase);
         CacheManager::instance().initCache(m_home.filePath("preferences.ini"));
+        qputenv("NORVO_SERVICE_URL", m_service.baseUrl().toUtf8());
         QVERIFY(ShellSetup::loadTexts());
         NorvoLocalManager::of().setLanguageCode("en");
+        Platform::instance().overridePreferredLocale(QStringLiteral("en_US"));
         ShellSetup::setStyle();
         qml_register_types_Norvo();
         m_engine.addImportPath(QStringLiteral("qrc:/"));
@@ -78,6 +134,10 @@ private slots:
                 m_channelCalls.append({method, arguments.toMap().value("url").toString()});
             });
         XRouter::router().resetForTesting();
+        for (const QString &key : DeviceSettings::keptKeys())
+            CacheManager::instance().prefs()->remove(key);
+        LanguageChoice::apply();
+        ThemeHost::instance().initialise(NorvoTheme::Mode::light);
     }
 
     void cleanup()
@@ -86,6 +146,7 @@ private slots:
         UrlLauncher::setOpener({});
         ChannelMessenger::instance().setMethodCallHandler(NativeChannel::methodChannelName, {});
         Platform::instance().resetOverrides();
+        Platform::instance().overridePreferredLocale(QStringLiteral("en_US"));
         XRouter::router().resetForTesting();
     }
 
@@ -244,7 +305,263 @@ private slots:
         QCOMPARE(XRouter::router().depth(), depth - 1);
     }
 
+
+    // The device's choices, picked on the page as a user would, change what is on screen at once.
+
+    void languageChoiceRetranslatesAtOnce()
+    {
+        QVERIFY(showChatBesideSettings());
+        const QString aboutEn = catalogueText("en", "aboutTitle");
+        const QString aboutZh = catalogueText("zh", "aboutTitle");
+        const QString clearEn = catalogueText("en", "clear");
+        const QString clearZh = catalogueText("zh", "clear");
+        QVERIFY(aboutEn != aboutZh && clearEn != clearZh);
+        QCOMPARE(textsShowing(m_window->contentItem(), aboutEn).size(), 1);
+        QCOMPARE(textsShowing(m_window->contentItem(), clearEn).size(), 1);
+
+        QVERIFY(clickChoice("settingsLanguage", "zh"));
+        // The page's title and the chat's title bar, without a restart.
+        QTRY_COMPARE(textsShowing(m_window->contentItem(), aboutZh).size(), 1);
+        QCOMPARE(textsShowing(m_window->contentItem(), clearZh).size(), 1);
+        QVERIFY(textsShowing(m_window->contentItem(), aboutEn).isEmpty());
+        QCOMPARE(nextRequestLanguage(), QByteArray("zh"));
+
+        // Back to the system's language (English here).
+        QVERIFY(clickChoice("settingsLanguage", "system"));
+        QTRY_COMPARE(textsShowing(m_window->contentItem(), aboutEn).size(), 1);
+        QCOMPARE(textsShowing(m_window->contentItem(), clearEn).size(), 1);
+        QCOMPARE(nextRequestLanguage(), QByteArray("en"));
+
+        QVERIFY(clickChoice("settingsLanguage", "zh"));
+        QTRY_COMPARE(textsShowing(m_window->contentItem(), aboutZh).size(), 1);
+        QVERIFY(clickChoice("settingsLanguage", "en"));
+        QTRY_COMPARE(textsShowing(m_window->contentItem(), aboutEn).size(), 1);
+        QCOMPARE(nextRequestLanguage(), QByteArray("en"));
+    }
+
+    void themeChoiceSwitchesAtOnce_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<bool>("platformDark");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("dark") << "dark" << false << true;
+        QTest::newRow("light under a dark system") << "light" << true << false;
+        QTest::newRow("system, dark") << "system" << true << true;
+        QTest::newRow("system, light") << "system" << false << false;
+    }
+
+    void themeChoiceSwitchesAtOnce()
+    {
+        QFETCH(QString, choice);
+        QFETCH(bool, platformDark);
+        QFETCH(bool, dark);
+        Platform::instance().setBrightness(platformDark ? Platform::Brightness::dark : Platform::Brightness::light);
+        ThemeHost::instance().initialise(dark ? NorvoTheme::Mode::light : NorvoTheme::Mode::dark); // the other one
+        if (choice == "system")
+            QVERIFY(ThemeHost::instance().choose(dark ? "light" : "dark"));
+        ThemePageState wrapper; // the "Tools" menu's state
+        QVERIFY(showChatBesideSettings());
+        QCOMPARE(ThemeHost::instance().isDark(), !dark);
+
+        QVERIFY(clickChoice("settingsTheme", choice));
+        QTRY_COMPARE(ThemeHost::instance().isDark(), dark);
+        QTRY_COMPARE(wrapper.themeToggleLabel(), QString(dark ? "Switch Light Theme" : "Switch Dark Theme"));
+        // The page is drawn in the new colours.
+        QQuickItem *surface = findItem(m_window->contentItem(), "settingsSurface");
+        QVERIFY(surface);
+        const QColor expected = NorvoTheme::of(dark ? NorvoTheme::Mode::dark : NorvoTheme::Mode::light).backgroundColor;
+        const QPoint corner = surface->mapToScene(QPointF(surface->width() - 6, surface->height() - 6)).toPoint();
+        QTRY_COMPARE(m_window->grabWindow().pixelColor(corner), expected);
+        QCOMPARE(DeviceSettings::instance().themeChoice(), choice);
+    }
+
+    void textSizeChangesMessagesAtOnce()
+    {
+        QVERIFY(showChatBesideSettings());
+        QCOMPARE(messageFontSizes(), (QList<int>{15, 15, 13}));
+        const qreal normalHeight = messageText("Agent reply text")->height();
+
+        QVERIFY(clickChoice("settingsTextSize", "large"));
+        QTRY_COMPARE(messageFontSizes(), (QList<int>{18, 18, 16}));
+        QTRY_VERIFY(messageText("Agent reply text")->height() > normalHeight);
+
+        // The keyboard: Ctrl+Minus a step down (twice: to small), Ctrl+Plus up, Ctrl+0 normal.
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QTest::keyClick(m_window.get(), Qt::Key_Minus, Qt::ControlModifier);
+        QTRY_COMPARE(messageFontSizes(), (QList<int>{15, 15, 13}));
+        QTest::keyClick(m_window.get(), Qt::Key_Minus, Qt::ControlModifier);
+        QTRY_COMPARE(messageFontSizes(), (QList<int>{13, 13, 11}));
+        QTest::keyClick(m_window.get(), Qt::Key_Minus, Qt::ControlModifier); // stays at the smallest
+        QTest::keyClick(m_window.get(), Qt::Key_Plus, Qt::ControlModifier);
+        QTRY_COMPARE(messageFontSizes(), (QList<int>{15, 15, 13}));
+        QTest::keyClick(m_window.get(), Qt::Key_Plus, Qt::ControlModifier);
+        QTRY_COMPARE(messageFontSizes(), (QList<int>{18, 18, 16}));
+        QTest::keyClick(m_window.get(), Qt::Key_0, Qt::ControlModifier);
+        QTRY_COMPARE(messageFontSizes(), (QList<int>{15, 15, 13}));
+        // The page shows the size the keys chose.
+        QCOMPARE(DeviceSettings::instance().textSize(), QString("normal"));
+        QTRY_COMPARE(findItem(m_window->contentItem(), "choice_settingsTextSize_normal")->property("current").toBool(), true);
+    }
+
+    void sendKeyDecidesWhatReturnDoes_data()
+    {
+        QTest::addColumn<QString>("sendKey");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("sends");
+        QTest::newRow("enter: Return sends") << "enter" << int(Qt::NoModifier) << true;
+        QTest::newRow("enter: Shift+Return new line") << "enter" << int(Qt::ShiftModifier) << false;
+        QTest::newRow("ctrlEnter: Return new line") << "ctrlEnter" << int(Qt::NoModifier) << false;
+        QTest::newRow("ctrlEnter: Ctrl+Return sends") << "ctrlEnter" << int(Qt::ControlModifier) << true;
+        QTest::newRow("ctrlEnter: Shift+Return new line") << "ctrlEnter" << int(Qt::ShiftModifier) << false;
+    }
+
+    void sendKeyDecidesWhatReturnDoes()
+    {
+        QFETCH(QString, sendKey);
+        QFETCH(int, modifiers);
+        QFETCH(bool, sends);
+        QVERIFY(showChatBesideSettings());
+        QVERIFY(clickChoice("settingsSendKey", sendKey == "enter" ? "ctrlEnter" : "enter")); // from the other one
+        QVERIFY(clickChoice("settingsSendKey", sendKey));
+        QTRY_COMPARE(DeviceSettings::instance().sendKey(), sendKey);
+
+        QCOMPARE(pressReturnAfterTyping("hi", Qt::KeyboardModifiers(modifiers)), sends ? QString() : QString("hi\n"));
+        if (sends)
+            QTRY_VERIFY(!m_service.requests().isEmpty() && m_service.requests().constLast().target.endsWith("/stream/chat"));
+    }
+
+    void choicesSurviveSignOutAndRestart()
+    {
+        QVERIFY(showChatBesideSettings());
+        QVERIFY(clickChoice("settingsTheme", "dark"));
+        QVERIFY(clickChoice("settingsLanguage", "zh"));
+        QVERIFY(clickChoice("settingsTextSize", "large"));
+        QVERIFY(clickChoice("settingsSendKey", "ctrlEnter"));
+        QTRY_COMPARE(messageFontSizes(), (QList<int>{18, 18, 16}));
+
+        // Sign-out clears the session's keys, not the device's.
+        LoginManager::instance().saveUserId("settings-user");
+        LoginManager::instance().saveToken("settings-user");
+        bool signedOut = false;
+        LoginManager::instance().logOut([&signedOut] { signedOut = true; });
+        QTRY_VERIFY(signedOut);
+        QVERIFY(!LoginManager::instance().isUserLogin());
+        QVERIFY(ThemeHost::instance().isDark());
+        QCOMPARE(NorvoLocalManager::of().languageCode(), QString("zh"));
+        QCOMPARE(messageFontSizes(), (QList<int>{18, 18, 16}));
+
+        // A restart: the store is read again from its file and the application starts afresh.
+        m_window.reset();
+        QVERIFY(CacheManager::instance().prefs()->flush());
+        CacheManager::instance().initCache(m_home.filePath("preferences.ini"));
+        NorvoLocalManager::of().setLanguageCode("en");
+        LanguageCode::set("en");
+        ThemeHost::instance().initialise(NorvoTheme::Mode::light); // the platform is light
+        QVERIFY(!LoginManager::instance().isUserLogin());
+        LanguageChoice::apply();
+        QVERIFY(ThemeHost::instance().isDark());
+        QCOMPARE(LanguageCode::current(), QString("zh"));
+
+        QVERIFY(showChatBesideSettings());
+        QCOMPARE(textsShowing(m_window->contentItem(), catalogueText("zh", "aboutTitle")).size(), 1);
+        QCOMPARE(messageFontSizes(), (QList<int>{18, 18, 16}));
+        QCOMPARE(pressReturnAfterTyping("ok", Qt::NoModifier), QString("ok\n"));
+        for (const char *row : {"settingsTheme", "settingsLanguage", "settingsTextSize", "settingsSendKey"}) {
+            const QVariantMap shown = choiceRow(row);
+            QCOMPARE(shown.value("current").toString(),
+                     QString(QMap<QString, QString>{{"settingsTheme", "dark"}, {"settingsLanguage", "zh"},
+                                                    {"settingsTextSize", "large"}, {"settingsSendKey", "ctrlEnter"}}
+                                 .value(row)));
+        }
+    }
+
 private:
+    bool showChatBesideSettings()
+    {
+        Platform::instance().overrideOperatingSystem("android");
+        Platform::instance().overrideWindowSize(QSizeF(460, 800));
+        QQmlComponent component(&m_engine);
+        component.setData(chatBesideSettingsQml, QUrl("qrc:/tst_settings/ChatBesideSettings.qml"));
+        m_window.reset(qobject_cast<QQuickWindow *>(component.create()));
+        if (!m_window) {
+            qWarning() << component.errorString();
+            return false;
+        }
+        m_window->requestActivate();
+        return QTest::qWaitForWindowExposed(m_window.get());
+    }
+
+    // Scrolls the settings page to the option and clicks it.
+    bool clickChoice(const QString &row, const QString &value)
+    {
+        QQuickItem *option = findItem(m_window->contentItem(), "choice_" + row + "_" + value);
+        if (!option)
+            return false;
+        QQuickItem *page = findItem(m_window->contentItem(), "settingsSurface");
+        return clickVisible(page, option);
+    }
+
+    // The row of the page's choice section as its view holds it.
+    QVariantMap choiceRow(const QString &row)
+    {
+        QQuickItem *item = findItem(m_window->contentItem(), "choiceRow_" + row);
+        return item ? item->property("choice").toMap() : QVariantMap();
+    }
+
+    // The message text item that shows `text` (the reply's Markdown block or the question).
+    QQuickItem *messageText(const QString &text)
+    {
+        QQuickItem *chat = findItem(m_window->contentItem(), "chatScreen");
+        QList<QQuickItem *> pending{chat};
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeFirst();
+            if (item->isVisible() && item->inherits("QQuickTextEdit")
+                && item->property("text").toString().contains(text))
+                return item;
+            pending << item->childItems();
+        }
+        return nullptr;
+    }
+
+    // The pixel sizes of the reply's text, the question's text and the reply's code.
+    QList<int> messageFontSizes()
+    {
+        QList<int> sizes;
+        for (const QString &text : {QString("Agent reply text"), QString("User question text"), QString("int x = 1;")}) {
+            QQuickItem *item = messageText(text);
+            sizes << (item ? item->property("font").value<QFont>().pixelSize() : -1);
+        }
+        return sizes;
+    }
+
+    // Clicks into the chat's input, types `text` and presses Return with `modifiers`; the input's
+    // text afterwards.
+    QString pressReturnAfterTyping(const QString &text, Qt::KeyboardModifiers modifiers)
+    {
+        QQuickItem *input = findItem(m_window->contentItem(), "input");
+        if (!input)
+            return QStringLiteral("<no input>");
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {},
+                          input->mapToScene(QPointF(input->width() / 2, input->height() / 2)).toPoint());
+        if (!QTest::qWaitFor([input] { return input->hasActiveFocus(); }))
+            return QStringLiteral("<no focus>");
+        for (const QChar c : text)
+            QTest::keyClick(m_window.get(), c.toLatin1());
+        QTest::keyClick(m_window.get(), Qt::Key_Return, modifiers);
+        return input->property("text").toString();
+    }
+
+    // The `languageCode` header of the next request to the service.
+    QByteArray nextRequestLanguage()
+    {
+        m_service.clearRequests();
+        bool answered = false;
+        Api::appConfig([&answered](auto) { answered = true; });
+        if (!QTest::qWaitFor([&answered] { return answered; }) || m_service.requests().isEmpty())
+            return "<no request>";
+        return m_service.requests().constLast().header("languageCode").value_or("<none>");
+    }
+
     // Builds the page with its route's properties in a window of `size`, as the router view would.
     QQuickItem *showPage(QSize size, const QVariantMap &properties)
     {
@@ -287,6 +604,7 @@ private:
     }
 
     QTemporaryDir m_home;
+    FakeNorvoService m_service;
     QQmlEngine m_engine;
     std::unique_ptr<QQuickWindow> m_window;
     QStringList m_opened;

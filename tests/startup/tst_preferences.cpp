@@ -1,4 +1,5 @@
 #include "startup/CacheManager.h"
+#include "startup/DeviceSettings.h"
 #include "startup/LoginManager.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,13 @@ int runChildStep(const QString &step)
         login.saveUserId("uid-42");
         login.saveToken("uid-42");
         CacheManager::instance().prefs()->setValue("theme_mode", "dark");
+        DeviceSettings &device = DeviceSettings::instance();
+        device.setThemeChoice("dark");
+        device.setLanguageChoice("en");
+        device.setTextSize("large");
+        device.setSendKey("ctrlEnter");
+        device.setListWidth(300);
+        device.setListCollapsed(true);
     } else if (step == "sign-out") {
         login.logOut([] { QCoreApplication::quit(); });
         return QCoreApplication::exec();
@@ -52,13 +60,32 @@ private slots:
         QVERIFY(!reopened.contains("theme_mode"));
     }
 
+    // The device's own choices are not the account's: the next start still has them.
+    void signOutKeepsTheDevicesChoices()
+    {
+        runStepInNewProcess("sign-in");
+        runStepInNewProcess("sign-out");
+        PreferencesStore reopened(prefsFile());
+        QVERIFY(!reopened.contains("user_id"));
+        QCOMPARE(reopened.value(DeviceSettings::themeKey), QString("dark"));
+        QCOMPARE(reopened.value(DeviceSettings::languageKey), QString("en"));
+        QCOMPARE(reopened.value(DeviceSettings::textSizeKey), QString("large"));
+        QCOMPARE(reopened.value(DeviceSettings::sendKeyKey), QString("ctrlEnter"));
+        QCOMPARE(reopened.value(DeviceSettings::listWidthKey), QString("300"));
+        QCOMPARE(reopened.value(DeviceSettings::listCollapsedKey), QString("true"));
+    }
+
     void readsSeeWritesAtOnce()
     {
         PreferencesStore store(m_home.filePath("direct.ini"));
         store.setValue("user_token", "t1");
         QCOMPARE(store.value("user_token"), QString("t1"));
-        store.clear();
+        store.setValue("kept", "k");
+        store.clear({"kept"});
         QVERIFY(!store.contains("user_token"));
+        QCOMPARE(store.value("kept"), QString("k"));
+        store.clear();
+        QVERIFY(!store.contains("kept"));
         QCOMPARE(store.value("never_written"), QString());
     }
 

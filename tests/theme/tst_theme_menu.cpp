@@ -1,3 +1,5 @@
+#include "event/AppEvents.h"
+#include "event/EventBus.h"
 #include "shell/ShellSetup.h"
 #include "shell/ThemeHost.h"
 #include "shell/ThemePageState.h"
@@ -126,7 +128,9 @@ private slots:
         QCOMPARE(content->height(), m_window->height() - bar->height());
     }
 
-    void platformBrightnessOverridesTheMenuChoice()
+    // A theme picked from the menu is the user's choice and holds when the platform's brightness
+    // changes; after "follow the system" is chosen again, the application follows the platform.
+    void platformBrightnessAppliesOnlyWhileFollowingTheSystem()
     {
         QGuiApplication::setPalette(paletteOf(Platform::Brightness::light));
         QCOMPARE(Platform::instance().brightness(), Platform::Brightness::light);
@@ -137,12 +141,31 @@ private slots:
 
         RUN_CHECKED(chooseFromToolsMenu("Switch Dark Theme"));
         QTRY_VERIFY(ThemeHost::instance().isDark());
+        QCOMPARE(ThemeHost::instance().choice(), QString("dark"));
 
-        // The system turns dark and back to light: the application follows it, menu choice or not.
+        // The system turns dark and back to light: no theme event, the chosen dark theme stays.
+        // A last event of the test's own marks where the bus has got to (it delivers in order).
+        QList<bool> delivered;
+        QObject listener;
+        EventSubscription counting = EventBusUtil::getInstance().on<ThemeEvent>(
+            &listener, [&delivered](const ThemeEvent &event) { delivered << event.isDark; });
         QGuiApplication::setPalette(paletteOf(Platform::Brightness::dark));
         QGuiApplication::setPalette(paletteOf(Platform::Brightness::light));
+        EventBusUtil::getInstance().post(ThemeEvent(true));
+        QTRY_COMPARE(delivered.size(), 1);
+        counting.cancel();
+        QVERIFY(ThemeHost::instance().isDark());
+        QCOMPARE(toggleActionText(), QString("Switch Light Theme"));
+
+        // Following the system again: light now, and dark when the system turns dark.
+        QVERIFY(ThemeHost::instance().choose("system"));
         QTRY_VERIFY(!ThemeHost::instance().isDark());
-        QCOMPARE(toggleActionText(), QString("Switch Dark Theme"));
+        QTRY_COMPARE(toggleActionText(), QString("Switch Dark Theme"));
+        QGuiApplication::setPalette(paletteOf(Platform::Brightness::dark));
+        QTRY_VERIFY(ThemeHost::instance().isDark());
+        QTRY_COMPARE(toggleActionText(), QString("Switch Light Theme"));
+        QGuiApplication::setPalette(paletteOf(Platform::Brightness::light));
+        QTRY_VERIFY(!ThemeHost::instance().isDark());
     }
 
     void quitAsksToCloseTheApplication()

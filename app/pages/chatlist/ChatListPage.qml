@@ -15,6 +15,13 @@ Page {
     readonly property bool sample: rowModel !== pageState.chats
     readonly property bool blank: !sample && pageState.firstLoad
     readonly property bool listEmpty: sample ? rowModel.count === 0 : pageState.empty
+    // In the desktop home: the title bar offers the toggle that collapses the list to the rail.
+    property bool collapsible: false
+    // Shown as the rail: the chats' tiles only, under the toggle that restores the list.
+    property bool compact: false
+    // Whether the toggle may restore the list (the window holds both panes).
+    property bool canExpand: true
+    signal listToggled()
 
     background: Rectangle { color: ThemeHost.colors.backgroundColor }
 
@@ -26,10 +33,26 @@ Page {
     }
 
     header: Item {
+        id: titleBar
         implicitHeight: 52
-        LocalAssetImage {
+        // What the title may take: the bar less the controls on its wider side, on both sides.
+        readonly property real titleRoom: width - 2 * Math.max(logo.x + logo.width, width - addButton.x) - 8
+        ListToggle {
+            id: listToggle
+            objectName: "listToggle"
+            visible: page.collapsible
             anchors.left: parent.left
-            anchors.leftMargin: 16
+            anchors.leftMargin: page.compact ? (parent.width - width) / 2 : 6
+            anchors.verticalCenter: parent.verticalCenter
+            collapsed: page.compact
+            enabled: !page.compact || page.canExpand
+            onClicked: page.listToggled()
+        }
+        LocalAssetImage {
+            id: logo
+            visible: !page.compact
+            anchors.left: page.collapsible ? listToggle.right : parent.left
+            anchors.leftMargin: page.collapsible ? 6 : 16
             anchors.verticalCenter: parent.verticalCenter
             name: "xlogo"
             width: 19
@@ -37,6 +60,7 @@ Page {
             tint: ThemeHost.colors.textColor
         }
         Row {
+            visible: !page.compact
             anchors.centerIn: parent
             spacing: 6
             BusyIndicator {
@@ -49,6 +73,8 @@ Page {
             Text {
                 objectName: "title"
                 anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, titleBar.titleRoom - (pageState.syncing ? 24 : 0))
+                elide: Text.ElideRight
                 text: pageState.syncing ? NorvoLocalManager.texts.chatListSync : NorvoLocalManager.texts.chatListTitle
                 color: ThemeHost.colors.textColor
                 font.pixelSize: 18
@@ -56,7 +82,9 @@ Page {
             }
         }
         MouseArea {
+            id: addButton
             objectName: "addButton"
+            visible: !page.compact
             anchors.right: parent.right
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
@@ -95,8 +123,12 @@ Page {
             required property bool selected
             required property bool isLast
             width: ListView.view.width
-            height: 70
+            height: page.compact ? 56 : 70
             padding: 0
+            swipe.enabled: !page.compact
+            ToolTip.visible: page.compact && hovered
+            ToolTip.text: chatName
+            ToolTip.delay: 500
             swipe.onOpened: { if (list.openRow && list.openRow !== row) list.openRow.swipe.close(); list.openRow = row }
 
             background: Rectangle {
@@ -106,7 +138,8 @@ Page {
             contentItem: Item {
                 Rectangle {
                     id: tile
-                    x: 16
+                    objectName: "chatTile"
+                    x: page.compact ? (parent.width - width) / 2 : 16
                     anchors.verticalCenter: parent.verticalCenter
                     width: 40
                     height: 40
@@ -121,6 +154,7 @@ Page {
                     }
                 }
                 Column {
+                    visible: !page.compact
                     anchors.left: tile.right
                     anchors.leftMargin: 12
                     anchors.right: parent.right
@@ -148,7 +182,7 @@ Page {
                     }
                 }
                 Rectangle {
-                    visible: !row.isLast
+                    visible: !row.isLast && !page.compact
                     anchors.bottom: parent.bottom
                     x: 68
                     width: parent.width - 68
@@ -205,7 +239,7 @@ Page {
     Column {
         objectName: "emptyView"
         anchors.centerIn: parent
-        visible: !page.blank && page.listEmpty
+        visible: !page.blank && page.listEmpty && !page.compact
         spacing: 16
         Text {
             anchors.horizontalCenter: parent.horizontalCenter

@@ -28,8 +28,11 @@ Page {
 
     header: Column {
         Item {
+            id: titleBar
             width: parent.width
             height: 56
+            // What the centred title may take: clear of the logo and the add button on both sides.
+            readonly property real titleRoom: width - 2 * (width - addPromptButton.x) - 8
             LocalAssetImage {
                 anchors.left: parent.left
                 anchors.leftMargin: 16
@@ -52,6 +55,8 @@ Page {
                 Text {
                     objectName: "title"
                     anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, titleBar.titleRoom - (pageState.loading ? 24 : 0))
+                    elide: Text.ElideRight
                     text: pageState.loading ? NorvoLocalManager.texts.promptsSync : NorvoLocalManager.texts.promptsTitle
                     color: ThemeHost.colors.textColor
                     font.pixelSize: 18
@@ -59,6 +64,7 @@ Page {
                 }
             }
             MouseArea {
+                id: addPromptButton
                 objectName: "addButton"
                 anchors.right: parent.right
                 anchors.rightMargin: 8

@@ -84,7 +84,57 @@ Item {
                 width: Math.min(scroller.width - (page.desktop ? 64 : 32), 560)
                 spacing: 0
 
-                Item { width: 1; height: 4 }
+                // The device's own choices, above the about part.
+                Column {
+                    objectName: "preferencesSection"
+                    width: parent.width
+                    topPadding: 12
+                    bottomPadding: 18
+                    spacing: 8
+                    Text {
+                        leftPadding: 4
+                        text: NorvoLocalManager.texts.settingsGeneral || ""
+                        color: ThemeHost.colors.secondaryTextColor
+                        font.pixelSize: 13
+                    }
+                    Rectangle {
+                        width: parent.width
+                        height: choices.implicitHeight
+                        radius: 10
+                        color: ThemeHost.colors.cardColor
+                        clip: true
+                        Column {
+                            id: choices
+                            width: parent.width
+                            Repeater {
+                                model: pageState.preferenceRows
+                                delegate: ChoiceRow {
+                                    required property var modelData
+                                    required property int index
+                                    objectName: "choiceRow_" + modelData.row
+                                    width: choices.width
+                                    choice: modelData
+                                    separated: index > 0
+                                    onPicked: value => pageState.choose(modelData.row, value)
+                                }
+                            }
+                        }
+                    }
+                    Repeater {
+                        model: pageState.preferenceRows
+                        delegate: Text {
+                            required property var modelData
+                            objectName: "choiceHint"
+                            visible: modelData.hint.length > 0
+                            width: parent.width
+                            leftPadding: 4
+                            wrapMode: Text.Wrap
+                            text: NorvoLocalManager.texts[modelData.hint] || ""
+                            color: ThemeHost.colors.secondaryTextColor
+                            font.pixelSize: 12
+                        }
+                    }
+                }
                 LocalAssetImage {
                     anchors.horizontalCenter: parent.horizontalCenter
                     name: "xlogo"

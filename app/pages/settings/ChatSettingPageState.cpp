@@ -2,10 +2,13 @@
 
 #include "channel/NativeChannel.h"
 #include "event/EventManager.h"
+#include "shell/LanguageChoice.h"
 #include "shell/NorvoLocalManager.h"
+#include "shell/ThemeHost.h"
 #include "shell/UrlLauncher.h"
 #include "shell/XRouter.h"
 #include "startup/AppSettings.h"
+#include "startup/DeviceSettings.h"
 #include "startup/Platform.h"
 
 #include <QUrl>
@@ -38,9 +41,56 @@ bool isPhone()
     return os == QLatin1String("android") || os == QLatin1String("ios");
 }
 
+// A choice row: its options' values with the catalogue keys of their labels.
+QVariantMap choiceRow(const char *row, const QString &current, const QStringList &values, const QStringList &labels,
+                      const QString &hint = {})
+{
+    QVariantList options;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        options.append(QVariantMap{{QStringLiteral("value"), values.at(i)}, {QStringLiteral("label"), labels.at(i)}});
+    return {{QStringLiteral("row"), QLatin1String(row)},
+            {QStringLiteral("current"), current},
+            {QStringLiteral("hint"), hint},
+            {QStringLiteral("options"), options}};
+}
+
 } // namespace
 
-ChatSettingPageState::ChatSettingPageState(QObject *parent) : QObject(parent), m_desktopStyle(useDesktopStyle()) {}
+ChatSettingPageState::ChatSettingPageState(QObject *parent) : QObject(parent), m_desktopStyle(useDesktopStyle())
+{
+    connect(&DeviceSettings::instance(), &DeviceSettings::changed, this, &ChatSettingPageState::preferencesChanged);
+}
+
+QVariantList ChatSettingPageState::preferenceRows() const
+{
+    const DeviceSettings &device = DeviceSettings::instance();
+    const QString sendKey = device.sendKey();
+    return {
+        choiceRow(themeRow, device.themeChoice(), DeviceSettings::themeChoices(),
+                  {QStringLiteral("settingsSystem"), QStringLiteral("settingsThemeLight"), QStringLiteral("settingsThemeDark")}),
+        choiceRow(languageRow, device.languageChoice(), DeviceSettings::languageChoices(),
+                  {QStringLiteral("settingsSystem"), QStringLiteral("settingsLanguageZh"), QStringLiteral("settingsLanguageEn")}),
+        choiceRow(textSizeRow, device.textSize(), DeviceSettings::textSizes(),
+                  {QStringLiteral("settingsTextSmall"), QStringLiteral("settingsTextNormal"), QStringLiteral("settingsTextLarge")}),
+        choiceRow(sendKeyRow, sendKey, DeviceSettings::sendKeys(),
+                  {QStringLiteral("settingsSendEnter"), QStringLiteral("settingsSendCtrlEnter")},
+                  sendKey == QLatin1String("enter") ? QStringLiteral("settingsSendEnterTips")
+                                                    : QStringLiteral("settingsSendCtrlEnterTips")),
+    };
+}
+
+bool ChatSettingPageState::choose(const QString &row, const QString &value)
+{
+    if (row == QLatin1String(themeRow))
+        return ThemeHost::instance().choose(value);
+    if (row == QLatin1String(languageRow))
+        return LanguageChoice::choose(value);
+    if (row == QLatin1String(textSizeRow))
+        return DeviceSettings::instance().setTextSize(value);
+    if (row == QLatin1String(sendKeyRow))
+        return DeviceSettings::instance().setSendKey(value);
+    return false;
+}
 
 QString ChatSettingPageState::version() const
 {

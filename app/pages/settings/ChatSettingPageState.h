@@ -8,7 +8,8 @@
 #include <QtQml/qqmlregistration.h>
 
 // The settings page (route "settingName"): an about page with the application's identity and
-// version, the community channels, the feedback address and the legal pages. Rows are named by
+// version, the community channels, the feedback address and the legal pages, below the device's
+// own choices (theme, language, message text size, send key). Rows are named by
 // their catalogue key; the view shows the key's text and calls open() with the key.
 class ChatSettingPageState : public QObject {
     Q_OBJECT
@@ -19,6 +20,9 @@ class ChatSettingPageState : public QObject {
     Q_PROPERTY(QString version READ version CONSTANT)
     // [{ "heading": catalogue key, "rows": [catalogue key, ...] }, ...] in page order.
     Q_PROPERTY(QVariantList sections READ sections CONSTANT)
+    // The device's choices at the top of the page: [{ "row": catalogue key, "current": value,
+    // "hint": catalogue key or "", "options": [{ "value": ..., "label": catalogue key }, ...] }, ...].
+    Q_PROPERTY(QVariantList preferenceRows READ preferenceRows NOTIFY preferencesChanged)
 public:
     struct Section {
         QString heading;
@@ -31,6 +35,11 @@ public:
     static constexpr char termsRow[] = "chargeTerms";
     static constexpr char privacyRow[] = "chargePrivacyPolicy";
 
+    static constexpr char themeRow[] = "settingsTheme";
+    static constexpr char languageRow[] = "settingsLanguage";
+    static constexpr char textSizeRow[] = "settingsTextSize";
+    static constexpr char sendKeyRow[] = "settingsSendKey";
+
     static constexpr char termsPath[] = "/policy.txt/terms-norvo.htm";
     static constexpr char privacyPath[] = "/policy.txt/privacy-norvo.htm";
 
@@ -40,12 +49,16 @@ public:
     QString appName() const { return QStringLiteral("Norvo"); }
     QString version() const;
     QVariantList sections() const;
+    QVariantList preferenceRows() const;
 
     // The page's headings and rows on the current platform: the QQ group is offered on phones only.
     static QList<Section> sectionsForPlatform();
 
     // Runs the row's action. False for a name that is not a row of this page.
     Q_INVOKABLE bool open(const QString &row);
+    // Picks `value` in the choice row `row` (theme, language, text size, send key) and applies it
+    // at once. False for an unknown row or value.
+    Q_INVOKABLE bool choose(const QString &row, const QString &value);
     // Closes the page (its back or close control).
     Q_INVOKABLE bool close();
 
@@ -58,6 +71,7 @@ public:
 
 signals:
     void routeKeyChanged();
+    void preferencesChanged();
 
 private:
     int m_routeKey = 0;
