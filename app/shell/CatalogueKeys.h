@@ -160,4 +160,21 @@
     X(personalChangeErr, true) \
     X(alertDefaultTitle, true) \
     X(webFailedTips, true) \
-    X(webTitle, true)
+    X(webTitle, true) \
+    X(storageNotSavingTitle, false) \
+    X(storageReasonReadOnly, false) \
+    X(storageReasonDiskFull, false) \
+    X(storageReasonUnusable, false) \
+    X(storageWaitingCount, false) \
+    X(storageRetry, false) \
+    X(databaseUnusableTitle, false) \
+    X(databaseUnusableMessage, false) \
+    X(databaseReasonFolder, false) \
+    X(databaseReasonDamaged, false) \
+    X(databaseReasonNewer, false) \
+    X(databaseReasonMissingTable, false) \
+    X(databaseReasonCannotOpen, false) \
+    X(databaseKeepAside, false) \
+    X(databaseLeaveAsIs, false) \
+    X(databaseKeptAside, false) \
+    X(databaseKeepAsideFailed, false)

@@ -1,5 +1,6 @@
 #include "SplashScreenState.h"
 
+#include "DatabaseNotice.h"
 #include "XRouter.h"
 #include "database/PromptProvider.h"
 #include "network/Api.h"
@@ -72,4 +73,5 @@ void SplashScreenState::goNextPage()
     m_navigated = true;
     emit navigatedChanged();
     XRouter::router().go(QStringLiteral("home"));
+    DatabaseNotice::showIfUnusable();
 }

@@ -5,6 +5,7 @@ set(shell_SOURCES
     DesktopHomePageState.cpp DesktopHomePageState.h
     HomePageState.cpp HomePageState.h
     SplashScreenState.cpp SplashScreenState.h
+    DatabaseNotice.cpp DatabaseNotice.h
     Dialogs.cpp Dialogs.h
     NorvoLocalDelegate.cpp NorvoLocalDelegate.h
     NorvoLocalManager.cpp NorvoLocalManager.h

@@ -4,6 +4,7 @@
 #include "CacheManager.h"
 #include "MyAppState.h"
 #include "WindowSetup.h"
+#include "shell/DatabaseNotice.h"
 #include "shell/ShellSetup.h"
 
 #include <QQmlApplicationEngine>
@@ -50,6 +51,8 @@ bool main(const QStringList &arguments)
         std::fprintf(stderr, "Norvo cannot start: %s\n", error.what());
         return false;
     }
+    // Also told on screen once home shows; said here for whoever started the program from a shell.
+    DatabaseNotice::reportToStandardError();
 
     Analytics::initialiseForPlatform(); // not awaited: a failure has no effect on start-up
 
