@@ -18,6 +18,7 @@
 #include "shell/DatabaseNotice.h"
 #include "shell/Dialogs.h"
 #include "shell/NorvoLocalManager.h"
+#include "shell/ShellSetup.h"
 #include "shell/ToastUtil.h"
 #include "shell/XRouter.h"
 #include "startup/CacheManager.h"
@@ -248,6 +249,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(home.isValid());
+        QString textsError;
+        QVERIFY2(ShellSetup::loadTexts(&textsError), qPrintable(textsError)); // as the window will
         QVERIFY2(service.start(), qPrintable(service.errorText()));
         qputenv("NORVO_SERVICE_URL", service.serviceUrl().toUtf8());
         qputenv("NORVO_OPENAI_URL", service.rootUrl().toUtf8());
@@ -346,9 +349,9 @@ private slots:
 
         // The choice: the file goes aside unchanged, and the list fills from the service.
         view->click(shownItem("alertConfirm"));
+        QStringList kept;
+        QTRY_COMPARE((kept = QDir(documents).entryList({"norvo2.db.unusable-*"}, QDir::AllEntries | QDir::NoDotAndDotDot)).size(), 1);
         QTRY_COMPARE(Dialogs::instance().count(), 0);
-        const QStringList kept = QDir(documents).entryList({"norvo2.db.unusable-*"}, QDir::AllEntries | QDir::NoDotAndDotDot);
-        QCOMPARE(kept.size(), 1);
         const QString keptPath = QDir(documents).filePath(kept.front());
         QCOMPARE(bytesOf(keptPath), before);
         QCOMPARE(QFileInfo(keptPath).isDir(), setup == "folder");
