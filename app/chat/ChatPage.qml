@@ -130,6 +130,49 @@ Page {
         anchors.fill: parent
         spacing: 0
 
+        // Shown while the database refuses messages: they wait in memory until it takes them.
+        Rectangle {
+            objectName: "unsavedBanner"
+            visible: pageState.unsavedBannerVisible
+            Layout.fillWidth: true
+            implicitHeight: bannerRow.implicitHeight + 16
+            color: page.dark ? "#4A2A10" : "#FFF1DC"
+            RowLayout {
+                id: bannerRow
+                anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.rightMargin: 8
+                spacing: 8
+                Column {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Text {
+                        objectName: "unsavedBannerTitle"
+                        width: parent.width
+                        text: pageState.unsavedBannerTitle
+                        color: page.dark ? "#FFD9A8" : "#8A4B00"
+                        font.pixelSize: 14
+                        font.bold: true
+                        wrapMode: Text.Wrap
+                    }
+                    Text {
+                        objectName: "unsavedBannerReason"
+                        width: parent.width
+                        text: pageState.unsavedBannerReason
+                        color: page.dark ? "#FFD9A8" : "#8A4B00"
+                        font.pixelSize: 13
+                        wrapMode: Text.Wrap
+                    }
+                }
+                Button {
+                    objectName: "unsavedRetry"
+                    text: NorvoLocalManager.texts.storageRetry
+                    flat: true
+                    onClicked: pageState.retrySaving()
+                }
+            }
+        }
+
         ListView {
             id: conversation
             objectName: "conversation"

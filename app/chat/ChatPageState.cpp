@@ -4,6 +4,7 @@
 
 #include "database/DatabaseError.h"
 #include "database/DatabaseLog.h"
+#include "database/UnsavedMessages.h"
 #include "network/Api.h"
 #include "network/NetException.h"
 #include "network/NetUtils.h"
@@ -56,6 +57,7 @@ ChatPageState::ChatPageState(QObject *parent)
                 for (const QString &messageId : waiting)
                     previewDataFetched(messageId, preview);
             });
+    connect(&UnsavedMessages::instance(), &UnsavedMessages::changed, this, &ChatPageState::unsavedChanged);
 }
 
 ChatPageState::~ChatPageState()
@@ -147,9 +149,12 @@ void ChatPageState::_loadMessages()
         page = MessageProvider::messagesOf(rows);
     } catch (const DatabaseError &error) {
         qCWarning(norvoDb) << "messages not read:" << error.message();
-        return; // a page that cannot be read shows nothing
+        rows.clear();
     }
-    if (rows.empty()) {
+    // Messages the database refused are newer than every stored one.
+    const std::vector<ChatMessage> waiting = UnsavedMessages::instance().waitingIn(_chatUuid);
+    page.insert(page.begin(), waiting.begin(), waiting.end());
+    if (rows.empty() && page.empty()) {
         m_cursor = 1;
         const bool hasDescription = m_prompt && !m_prompt->promptDesc.isNull();
         const QString welcome = hasDescription ? m_prompt->promptDesc : catalogueText("welcomeMessage");
@@ -157,7 +162,7 @@ void ChatPageState::_loadMessages()
         return;
     }
     m_messages.appendOlder(QList<ChatMessage>(page.begin(), page.end()));
-    m_cursor = rows.back().id;
+    m_cursor = rows.empty() ? 1 : rows.back().id;
 }
 
 void ChatPageState::loadMoreMessages()
@@ -190,12 +195,44 @@ void ChatPageState::addMessage(const ChatMessage &record, const QString &shortMs
 
 void ChatPageState::storeMessage(const ChatMessage &record, const QString &shortMsg)
 {
-    try {
-        _messageProvider->insertMessage(record, shortMsg);
-    } catch (const DatabaseError &error) {
-        // A failed store does not stop the exchange; the screen keeps what it shows.
-        qCWarning(norvoDb) << "message not stored:" << error.message();
+    // A refused store does not stop the exchange: the message waits in memory (the banner says
+    // so) and is written with the next store that succeeds.
+    UnsavedMessages::instance().store(_chatUuid, record, shortMsg);
+}
+
+void ChatPageState::retrySaving()
+{
+    UnsavedMessages::instance().retry();
+}
+
+bool ChatPageState::unsavedBannerVisible() const
+{
+    return UnsavedMessages::instance().fault() != UnsavedMessages::Fault::none;
+}
+
+QString ChatPageState::unsavedBannerTitle() const
+{
+    return unsavedBannerVisible() ? catalogueText("storageNotSavingTitle") : QString();
+}
+
+QString ChatPageState::unsavedBannerReason() const
+{
+    const UnsavedMessages &unsaved = UnsavedMessages::instance();
+    QString reason;
+    switch (unsaved.fault()) {
+    case UnsavedMessages::Fault::none:
+        return {};
+    case UnsavedMessages::Fault::readOnly:
+        reason = catalogueText("storageReasonReadOnly");
+        break;
+    case UnsavedMessages::Fault::diskFull:
+        reason = catalogueText("storageReasonDiskFull");
+        break;
+    case UnsavedMessages::Fault::unusable:
+        reason = catalogueText("storageReasonUnusable");
+        break;
     }
+    return reason + QLatin1Char(' ') + catalogueText("storageWaitingCount").arg(unsaved.count());
 }
 
 void ChatPageState::send(const QString &text)
@@ -451,6 +488,7 @@ void ChatPageState::retry()
     if (m_messages.isEmpty() || !_currentSendMessage)
         return;
     const QString failedId = m_messages.newest().id;
+    UnsavedMessages::instance().forgetMessage(failedId);
     try {
         _messageProvider->removeLastMessageById(failedId);
     } catch (const DatabaseError &) {
@@ -471,6 +509,7 @@ void ChatPageState::clearAllMessage()
     } catch (const DatabaseError &) {
         return; // nothing was deleted: the screen keeps what it shows
     }
+    UnsavedMessages::instance().forgetChat(_chatUuid);
     reset();
 }
 

@@ -38,6 +38,10 @@ class ChatPageState : public QObject {
     Q_PROPERTY(bool retryVisible READ retryVisible NOTIFY exchangeStateChanged)
     Q_PROPERTY(bool noMoreHistory READ noMoreHistory NOTIFY historyChanged)
     Q_PROPERTY(QAbstractItemModel *messages READ messages CONSTANT)
+    // The banner over the conversation while messages are not being saved: its two lines.
+    Q_PROPERTY(bool unsavedBannerVisible READ unsavedBannerVisible NOTIFY unsavedChanged)
+    Q_PROPERTY(QString unsavedBannerTitle READ unsavedBannerTitle NOTIFY unsavedChanged)
+    Q_PROPERTY(QString unsavedBannerReason READ unsavedBannerReason NOTIFY unsavedChanged)
 
 public:
     explicit ChatPageState(QObject *parent = nullptr);
@@ -58,6 +62,9 @@ public:
     bool retryVisible() const { return m_retryVisible; }
     bool noMoreHistory() const { return m_noMoreHistory; }
     ChatMessageListModel *messages() { return &m_messages; }
+    bool unsavedBannerVisible() const;
+    QString unsavedBannerTitle() const;
+    QString unsavedBannerReason() const;
     const ChatRecord &context() const { return m_context; }
     // The route the last send took.
     std::optional<ChatRoute> lastRoute() const { return m_lastRoute; }
@@ -78,6 +85,8 @@ public:
     // A shown agent reply that links to a web page gets that page's preview once it has been
     // fetched (at once when it is known already). Nothing happens while sending.
     Q_INVOKABLE void requestLinkPreview(const QString &messageId);
+    // The banner's retry control: writes the messages kept in memory now.
+    Q_INVOKABLE void retrySaving();
 
     // "" for an empty text; else trimmed, line feeds removed, at most the first 100 characters.
     static QString _buildShortMsg(const QString &text);
@@ -95,6 +104,7 @@ signals:
     // Scroll the conversation to the newest message.
     void jumpToBottom();
     void settingsSaved();
+    void unsavedChanged();
 
 protected:
     // The reply in progress of one exchange. Protected so that a benchmark can feed a reply

@@ -9,7 +9,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
+#include <memory>
 
 namespace {
 
@@ -73,35 +75,54 @@ void LinkPreviewFetcher::fetch(const QString &link)
 
     QNetworkAccessManager *client = NetUtils::createClient();
     QNetworkReply *reply = client->get(request);
+    // Without a limit the network layer reads the whole page ahead into memory, however long it is.
+    reply->setReadBufferSize(readBufferBytes);
     NetUtils::watchTimeouts(reply, NetUtils::timeouts());
     const int generation = m_generation;
     QPointer<LinkPreviewFetcher> self(this);
 
-    // A page that is not HTML, or that goes on past the limit, is not read further.
+    // The page as far as it has been read; `cut`: the rest was not waited for (past the size
+    // limit or the deadline), so what came is all there will be.
+    struct Page {
+        QByteArray head;
+        bool cut = false;
+    };
+    auto page = std::make_shared<Page>();
+    const auto readMore = [reply, page] {
+        page->head += reply->read(maxPageBytes - page->head.size());
+        if (page->head.size() >= maxPageBytes && !page->cut) {
+            page->cut = true;
+            reply->abort();
+        }
+    };
+
+    // A page that is not HTML is not read further.
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
         // A refused request ends by itself; a page of another kind is cut off.
         if (NetUtils::hasSuccessStatus(reply) && !isHtml(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()))
             reply->abort();
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > maxPageBytes && !reply->property("truncated").toBool()) {
-            reply->setProperty("truncated", true);
-            reply->setProperty("head", reply->read(maxPageBytes));
-            reply->abort();
-        }
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, readMore);
+    // A server that sends the head of a page and then nothing must not hold the connection.
+    QTimer::singleShot(m_deadline, reply, [reply, page] {
+        if (!reply->isRunning())
+            return;
+        page->cut = NetUtils::hasSuccessStatus(reply); // a page on its way is read as far as it came
+        reply->abort();
     });
-    QObject::connect(reply, &QNetworkReply::finished, client, [self, client, reply, link, url, generation] {
+    QObject::connect(reply, &QNetworkReply::finished, client, [self, client, reply, link, url, generation, page, readMore] {
         reply->deleteLater();
         client->deleteLater();
         if (!self || generation != self->m_generation)
             return;
         const QByteArray contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        const QUrl pageUrl = reply->url().isValid() ? reply->url() : url; // after redirects
         std::optional<QVariantMap> preview;
-        if (reply->property("truncated").toBool()) {
-            preview = LinkPreview::readPage(reply->property("head").toByteArray(), url, contentType);
+        if (page->cut) {
+            preview = LinkPreview::readPage(page->head, pageUrl, contentType);
         } else if (!NetUtils::transportFailure(reply) && isHtml(contentType)) {
-            const QUrl pageUrl = reply->url().isValid() ? reply->url() : url; // after redirects
-            preview = LinkPreview::readPage(reply->read(maxPageBytes), pageUrl, contentType);
+            readMore();
+            preview = LinkPreview::readPage(page->head, pageUrl, contentType);
         }
         // Failures of any kind simply mean no preview.
         QVariantMap data = preview.value_or(QVariantMap());

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <chrono>
 
 class QQmlEngine;
 class QJSEngine;
@@ -13,13 +14,18 @@ class QJSEngine;
 // Fetches the pages that chat messages link to and keeps what they say about themselves, once per
 // address for the life of the process. Requests go through the app's HTTP client on the UI
 // thread and never block it; a page that cannot be fetched or read gives no preview (and is not
-// asked for again).
+// asked for again). A page is read as it arrives, at most maxPageBytes of it (so a huge page costs
+// no more memory than that), and each fetch ends by its deadline whatever the server does.
 class LinkPreviewFetcher : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
 public:
     static constexpr qsizetype maxPageBytes = 512 * 1024; // the rest of a longer page is not read
+    // What the network layer may hold for a reply beyond what has been read from it.
+    static constexpr qint64 readBufferBytes = 64 * 1024;
+    // From the request to the last byte read; a page still arriving then is read as far as it came.
+    static constexpr std::chrono::milliseconds defaultDeadline{15000};
 
     static LinkPreviewFetcher &instance();
     static LinkPreviewFetcher *create(QQmlEngine *, QJSEngine *);
@@ -36,8 +42,9 @@ public:
     // Opens a web or mail address in the system's browser or mail program.
     Q_INVOKABLE bool openLink(const QString &link);
 
-    // Tests start from an empty cache.
+    // Tests start from an empty cache, and shorten the deadline (fetches started afterwards).
     void clearForTesting();
+    void setDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
 
 signals:
     // `preview` is empty when the page gave none.
@@ -50,4 +57,5 @@ private:
     QHash<QString, QVariantMap> m_cache;
     QSet<QString> m_pending;
     int m_generation = 0; // replies of an earlier generation (before clearForTesting) are dropped
+    std::chrono::milliseconds m_deadline = defaultDeadline;
 };

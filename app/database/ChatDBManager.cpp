@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <sqlite3.h>
 
 namespace {
 
@@ -59,9 +60,18 @@ SqliteConnection &ChatDBManager::connection()
     return *m_connection;
 }
 
+QString ChatDBManager::pathToOpen() const
+{
+    return m_filePath.isEmpty() ? defaultFilePath() : m_filePath;
+}
+
 void ChatDBManager::open()
 {
-    const QString path = m_filePath.isEmpty() ? defaultFilePath() : m_filePath;
+    const QString path = pathToOpen();
+    // Opening for writing would already change a file that SQLite can read but we cannot use
+    // (a hot journal rolled back, a schema created in a file lacking a table).
+    if (const std::optional<DatabaseFileProblem> problem = DatabaseFileProblem::of(path))
+        throw DatabaseError(problem->describe(), problem->kind == DatabaseFileProblem::Kind::cannotOpen ? SQLITE_CANTOPEN : SQLITE_NOTADB);
     auto connection = std::make_unique<SqliteConnection>(path);
     const std::vector<SqlRow> version = connection->query(QStringLiteral("PRAGMA user_version"));
     const qint64 userVersion = version.empty() ? 0 : std::get<qint64>(version.front().front());
@@ -83,6 +93,45 @@ void ChatDBManager::open()
     }
     m_filePath = path;
     m_connection = std::move(connection);
+}
+
+void ChatDBManager::closeConnection()
+{
+    if (m_connection && !m_connection->inTransaction())
+        m_connection.reset();
+}
+
+std::optional<DatabaseFileProblem> ChatDBManager::fileProblem()
+{
+    if (m_connection)
+        return std::nullopt;
+    QString path;
+    try {
+        path = pathToOpen();
+    } catch (const DatabaseError &error) {
+        return DatabaseFileProblem{DatabaseFileProblem::Kind::cannotOpen, m_filePath, error.message()};
+    }
+    return DatabaseFileProblem::of(path);
+}
+
+QString ChatDBManager::keepAside()
+{
+    if (m_connection)
+        throw DatabaseError(QStringLiteral("The local database %1 is in use and is not moved").arg(m_filePath));
+    const QString path = pathToOpen();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString kept = QStringLiteral("%1.unusable-%2").arg(path, stamp);
+    for (int n = 2; QFileInfo::exists(kept); ++n)
+        kept = QStringLiteral("%1.unusable-%2-%3").arg(path, stamp).arg(n);
+    if (!QDir().rename(path, kept))
+        throw DatabaseError(QStringLiteral("The local database %1 cannot be renamed to %2").arg(path, kept));
+    // A journal left beside the file belongs to it; a new database would take it for its own.
+    for (const char *suffix : {"-journal", "-wal", "-shm"}) {
+        const QString companion = path + QLatin1String(suffix);
+        if (QFileInfo::exists(companion) && !QDir().rename(companion, kept + QLatin1String(suffix)))
+            throw DatabaseError(QStringLiteral("The file %1 cannot be renamed to %2").arg(companion, kept + QLatin1String(suffix)));
+    }
+    return kept;
 }
 
 std::vector<ChatDetailData> ChatDBManager::messagesWithUuid(const QString &uuid)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChatTables.h"
+#include "DatabaseFileProblem.h"
 #include "SqliteConnection.h"
 #include "TableHandle.h"
 
@@ -14,8 +15,9 @@
 //
 // Constructing it touches no file. The first statement opens the file (creating it, and the
 // documents folder, when missing), creates the schema on a new file and checks its version; a
-// file of another schema version, or one that is not a database, is never written: every
-// statement then fails with a DatabaseError that says why, and the next statement tries again.
+// file that cannot be used (DatabaseFileProblem: not a database, cut short, of a newer schema
+// version, lacking a table, a folder) is never written: every statement then fails with a
+// DatabaseError that says why, and the next statement tries again. Only keepAside() moves it.
 //
 // All work runs synchronously on the calling (UI) thread through one connection, in the order it
 // is issued. Every operation throws DatabaseError on failure.
@@ -59,11 +61,23 @@ public:
     // The open connection; opens the file on first use.
     SqliteConnection &connection();
     bool isOpen() const { return m_connection != nullptr; }
+    // Closes the connection (outside a transaction), so that the next statement opens the file
+    // afresh: a file that SQLite opened read-only stays read-only for its connection even when
+    // its folder or disk can be written again.
+    void closeConnection();
+
+    // Why the file cannot be used, or none (also none once it is open). Reads the file only.
+    std::optional<DatabaseFileProblem> fileProblem();
+    // Renames the unusable file (and the journal beside it) to "<name>.unusable-<date>-<time>" in
+    // its folder, so that the next statement starts a new database. Returns the new path.
+    // Throws DatabaseError when the file is in use or cannot be renamed.
+    QString keepAside();
     // The file in use (empty before the first statement when it comes from the documents folder).
     QString filePath() const { return m_filePath; }
 
 private:
     void open();
+    QString pathToOpen() const;
 
     QString m_filePath;
     std::unique_ptr<SqliteConnection> m_connection;

@@ -9,9 +9,15 @@
 // names tables, columns and the file's path, never stored values).
 class DatabaseError : public std::runtime_error {
 public:
-    explicit DatabaseError(const QString &message)
+    // `sqliteCode`: SQLite's (extended) result code when SQLite reported the failure, else 0.
+    explicit DatabaseError(const QString &message, int sqliteCode = 0)
         : std::runtime_error(message.toStdString())
+        , m_sqliteCode(sqliteCode)
     {
     }
     QString message() const { return QString::fromStdString(what()); }
+    int sqliteCode() const { return m_sqliteCode; }
+
+private:
+    int m_sqliteCode;
 };

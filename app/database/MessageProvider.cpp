@@ -71,7 +71,13 @@ std::vector<ChatMessage> MessageProvider::messagesOf(const std::vector<ChatDetai
 {
     std::vector<ChatMessage> messages;
     messages.reserve(rows.size());
-    for (const ChatDetailData &row : rows)
-        messages.push_back(messageOf(row));
+    for (const ChatDetailData &row : rows) {
+        try {
+            messages.push_back(messageOf(row));
+        } catch (const DatabaseError &error) {
+            // One damaged row must not hide the rest of the chat; the row itself stays stored.
+            qCWarning(norvoDb) << "message row skipped:" << error.message();
+        }
+    }
     return messages;
 }

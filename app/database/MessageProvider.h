@@ -41,7 +41,8 @@ public:
 
     // The message record a row holds. Throws DatabaseError when "msg" is null or cannot be read.
     static ChatMessage messageOf(const ChatDetailData &row);
-    // The records of a page, in the page's order; one unreadable row fails the whole page.
+    // The records of a page, in the page's order. A row that cannot be read is left out (and
+    // logged under norvo.db); the others are shown.
     static std::vector<ChatMessage> messagesOf(const std::vector<ChatDetailData> &rows);
 
 private:

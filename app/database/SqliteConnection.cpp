@@ -102,7 +102,7 @@ SqliteConnection::SqliteConnection(const QString &path)
         const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw DatabaseError(QStringLiteral("The local database %1 cannot be opened: %2").arg(path, reason));
+        throw DatabaseError(QStringLiteral("The local database %1 cannot be opened: %2").arg(path, reason), code);
     }
     sqlite3_extended_result_codes(m_db, 1);
     // Another process reading the file (a second window, a backup, sqlite3 on the command line)
@@ -122,7 +122,8 @@ void SqliteConnection::fail(const QString &what, int code) const
 {
     throw DatabaseError(QStringLiteral("The local database %1 failed %2: %3 (SQLite code %4)")
                             .arg(m_path, what, QString::fromUtf8(sqlite3_errmsg(m_db)))
-                            .arg(code));
+                            .arg(code),
+                        code);
 }
 
 sqlite3_stmt *SqliteConnection::prepared(const QString &sql)

@@ -4,6 +4,7 @@ set(database_SOURCES
     ChatMessage.cpp ChatMessage.h
     ChatTables.cpp ChatTables.h
     DatabaseError.h
+    DatabaseFileProblem.cpp DatabaseFileProblem.h
     DatabaseLog.cpp DatabaseLog.h
     DateTimeText.cpp DateTimeText.h
     Field.h
@@ -13,6 +14,7 @@ set(database_SOURCES
     SqliteConnection.cpp SqliteConnection.h
     StoreDatabase.h
     TableHandle.h
+    UnsavedMessages.cpp UnsavedMessages.h
 )
 # The chat list merge and message paging run over every row: keep them optimised in every build type.
 set_source_files_properties(

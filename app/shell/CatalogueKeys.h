@@ -181,4 +181,21 @@
     X(homeListCollapse, true) \
     X(homeListExpand, true) \
     X(codeCopy, true) \
-    X(codeCopied, true)
+    X(codeCopied, true) \
+    X(storageNotSavingTitle, false) \
+    X(storageReasonReadOnly, false) \
+    X(storageReasonDiskFull, false) \
+    X(storageReasonUnusable, false) \
+    X(storageWaitingCount, false) \
+    X(storageRetry, false) \
+    X(databaseUnusableTitle, false) \
+    X(databaseUnusableMessage, false) \
+    X(databaseReasonFolder, false) \
+    X(databaseReasonDamaged, false) \
+    X(databaseReasonNewer, false) \
+    X(databaseReasonMissingTable, false) \
+    X(databaseReasonCannotOpen, false) \
+    X(databaseKeepAside, false) \
+    X(databaseLeaveAsIs, false) \
+    X(databaseKeptAside, false) \
+    X(databaseKeepAsideFailed, false)

@@ -1,5 +1,6 @@
 #include "SplashScreenState.h"
 
+#include "DatabaseNotice.h"
 #include "XRouter.h"
 #include "startup/SessionLaunch.h"
 
@@ -49,4 +50,5 @@ void SplashScreenState::goNextPage()
     m_navigated = true;
     emit navigatedChanged();
     XRouter::router().go(QStringLiteral("home"));
+    DatabaseNotice::showIfUnusable();
 }

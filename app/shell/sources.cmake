@@ -5,6 +5,7 @@ set(shell_SOURCES
     DesktopHomePageState.cpp DesktopHomePageState.h
     HomePageState.cpp HomePageState.h
     SplashScreenState.cpp SplashScreenState.h
+    DatabaseNotice.cpp DatabaseNotice.h
     Dialogs.cpp Dialogs.h
     LanguageChoice.cpp LanguageChoice.h
     NorvoLocalDelegate.cpp NorvoLocalDelegate.h

@@ -5,6 +5,7 @@
 #include "MyAppState.h"
 #include "WindowSetup.h"
 #include "shell/LanguageChoice.h"
+#include "shell/DatabaseNotice.h"
 #include "shell/ShellSetup.h"
 
 #include <QQmlApplicationEngine>
@@ -61,6 +62,8 @@ bool main(const QStringList &arguments)
         theStartupErrors.append(QString::fromUtf8(error.what()));
         return false;
     }
+    // Also told on screen once home shows; said here for whoever started the program from a shell.
+    DatabaseNotice::reportToStandardError();
 
     Analytics::initialiseForPlatform(); // not awaited: a failure has no effect on start-up
 

@@ -449,7 +449,10 @@ private slots:
         Platform::instance().overrideOperatingSystem("android");
         Platform::instance().overrideWindowSize(QSizeF(390, 844));
         QVERIFY(openHome({390, 844}));
-        QTRY_VERIFY_WITH_TIMEOUT(row("Alpha"), serviceWait);
+        // The stored rows show at once; the merge of the service's reply then rebuilds them.
+        QTRY_VERIFY_WITH_TIMEOUT(row("Alpha") && view->findItem("title")->property("text").toString()
+                                                    == NorvoLocalManager::of().chatListTitle(),
+                                 serviceWait);
         const QPointer<QQuickItem> alpha = row("Alpha");
         view->click(alpha);
         QTRY_COMPARE(XRouter::router().depth(), 2);

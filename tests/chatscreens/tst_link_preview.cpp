@@ -8,7 +8,71 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
+
+namespace {
+
+// A page server on 127.0.0.1 that sends the start of an HTML page with a title, and then either
+// nothing more (the connection stays open) or endless filler as fast as the reader takes it.
+class PageServer : public QObject {
+public:
+    enum class Rest { nothing, endless };
+
+    explicit PageServer(Rest rest) : m_rest(rest)
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+    }
+    bool listen() { return m_server.listen(QHostAddress::LocalHost); }
+    QString link() const { return QStringLiteral("http://127.0.0.1:%1/page.html").arg(m_server.serverPort()); }
+    qint64 sent() const { return m_sent; }
+    // True once the reader has closed the connection.
+    bool closedByReader() const { return m_closed; }
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+            m_request += socket->readAll();
+            if (!m_request.contains("\r\n\r\n") || m_answered)
+                return;
+            m_answered = true;
+            QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n";
+            head += m_rest == Rest::endless ? "Transfer-Encoding: chunked\r\n\r\n" : "Content-Length: 100000000\r\n\r\n";
+            const QByteArray page = "<html><head><title>A page without end</title></head><body>";
+            head += m_rest == Rest::endless ? QByteArray::number(page.size(), 16) + "\r\n" + page + "\r\n" : page;
+            write(socket, head);
+        });
+        connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] {
+            // Endless filler, never more than a little ahead of the reader.
+            if (m_rest == Rest::endless && socket->bytesToWrite() < 64 * 1024) {
+                const QByteArray filler(60 * 1024, 'x');
+                write(socket, QByteArray::number(filler.size(), 16) + "\r\n" + filler + "\r\n");
+            }
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+            m_closed = true;
+            socket->deleteLater();
+        });
+    }
+    void write(QTcpSocket *socket, const QByteArray &bytes)
+    {
+        m_sent += bytes.size();
+        socket->write(bytes);
+    }
+
+    QTcpServer m_server;
+    Rest m_rest;
+    QByteArray m_request;
+    bool m_answered = false;
+    bool m_closed = false;
+    qint64 m_sent = 0;
+};
+
+} // namespace
 
 class LinkPreviewTest : public QObject {
     Q_OBJECT
@@ -149,6 +213,42 @@ private slots:
         fetcher.fetch(link);
         QTRY_COMPARE(fetched.count(), 1);
         QVERIFY(fetched.at(0).at(1).toMap().isEmpty());
+    }
+
+    // A page that never ends is read up to the size limit only, and gives its preview; the
+    // connection is closed rather than drained.
+    void endlessPageIsCutAtTheLimit()
+    {
+        LinkPreviewFetcher &fetcher = LinkPreviewFetcher::instance();
+        fetcher.clearForTesting();
+        PageServer server(PageServer::Rest::endless);
+        QVERIFY(server.listen());
+        QSignalSpy fetched(&fetcher, &LinkPreviewFetcher::fetched);
+        fetcher.fetch(server.link());
+        QTRY_COMPARE_WITH_TIMEOUT(fetched.count(), 1, 20000);
+        QCOMPARE(fetched.at(0).at(1).toMap().value("title").toString(), QString("A page without end"));
+        QTRY_VERIFY(server.closedByReader());
+        // What was sent at all is bounded by the limit, the reader's small buffer and the
+        // sockets' buffers, not by the page.
+        QVERIFY2(server.sent() < 32 * 1024 * 1024, qPrintable(QString::number(server.sent())));
+    }
+
+    // A page whose head comes and then nothing: the fetch ends at its deadline with what came,
+    // and lets the connection go.
+    void stalledPageEndsAtTheDeadline()
+    {
+        LinkPreviewFetcher &fetcher = LinkPreviewFetcher::instance();
+        fetcher.clearForTesting();
+        fetcher.setDeadline(std::chrono::milliseconds(800));
+        PageServer server(PageServer::Rest::nothing);
+        QVERIFY(server.listen());
+        QSignalSpy fetched(&fetcher, &LinkPreviewFetcher::fetched);
+        fetcher.fetch(server.link());
+        QTRY_COMPARE_WITH_TIMEOUT(fetched.count(), 1, 20000);
+        fetcher.setDeadline(LinkPreviewFetcher::defaultDeadline);
+        QCOMPARE(fetched.at(0).at(1).toMap().value("title").toString(), QString("A page without end"));
+        QVERIFY(!fetcher.isPending(server.link()));
+        QTRY_VERIFY(server.closedByReader());
     }
 };
 

@@ -7,6 +7,7 @@
 #include "database/MessageProvider.h"
 #include "database/PromptProvider.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QRegularExpression>
@@ -62,6 +63,17 @@ ChatConversationCompanion chat(const QString &chatId)
 
 const QRegularExpression defaultTimeForm("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$");
 const QRegularExpression applicationTimeForm("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} [+-]\\d\\d:\\d\\d$");
+
+// A Norvo file with a few pages, written by the stores; the connection is closed afterwards so
+// that the test can change the file behind the application's back.
+void makeNorvoFile()
+{
+    for (int i = 0; i < 40; ++i)
+        MessageProvider("c1").insertMessage(ChatMessage{{"111"}, {}, QStringLiteral("m%1").arg(i), {}, ChatMessageType::text,
+                                                        QString(200, QLatin1Char('x'))},
+                                            {});
+    db().closeConnection();
+}
 
 } // namespace
 
@@ -150,6 +162,9 @@ private slots:
         QTest::newRow("not a database") << QByteArray("garbage") << "not a database";
         QTest::newRow("schema version 2") << QByteArray("version2") << "schema version 2";
         QTest::newRow("documents path is a file") << QByteArray("file-as-folder") << "cannot be created";
+        QTest::newRow("cut short") << QByteArray("truncated") << "not a database or is damaged";
+        QTest::newRow("a folder") << QByteArray("folder") << "is a folder";
+        QTest::newRow("main table missing") << QByteArray("no-chat-table") << "lacks its table \"chat_conversation\"";
         QTest::newRow("read-only folder") << QByteArray("read-only") << "cannot be opened";
     }
     void unusableFilesFailEveryOperationAndStayUntouched()
@@ -167,6 +182,15 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.close();
             qputenv("NORVO_DOCUMENTS_DIR", (file.fileName() + "/documents").toUtf8());
+        } else if (setup == "truncated") {
+            makeNorvoFile();
+            QFile file(m_fixture.dbFile());
+            QVERIFY(file.resize(file.size() / 2));
+        } else if (setup == "folder") {
+            QVERIFY(QDir().mkpath(m_fixture.dbFile()));
+        } else if (setup == "no-chat-table") {
+            makeNorvoFile();
+            m_fixture.sql("DROP TABLE chat_conversation");
         } else if (setup == "read-only") {
             if (geteuid() == 0)
                 QSKIP("file permissions do not bind the root account");
@@ -191,9 +215,119 @@ private slots:
             }
         }
         QCOMPARE(m_fixture.fileBytes(), before);
+        QVERIFY(!QFileInfo::exists(m_fixture.dbFile() + "-journal"));
         if (setup == "version2")
             QCOMPARE(m_fixture.sqlValue("SELECT x FROM kept"), QString("42"));
         QFile::setPermissions(m_fixture.documents(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // What is wrong with a file, found by reading it only; a new or empty file has no problem.
+    void fileProblemsAreNamed_data()
+    {
+        QTest::addColumn<QByteArray>("setup");
+        QTest::addColumn<int>("kind"); // -1: none
+        QTest::addColumn<QString>("detail");
+        using Kind = DatabaseFileProblem::Kind;
+        QTest::newRow("no file") << QByteArray("none") << -1 << "";
+        QTest::newRow("empty file") << QByteArray("empty") << -1 << "";
+        QTest::newRow("a Norvo file") << QByteArray("norvo") << -1 << "";
+        QTest::newRow("text") << QByteArray("garbage") << int(Kind::notADatabase) << "";
+        QTest::newRow("cut short") << QByteArray("truncated") << int(Kind::notADatabase) << "";
+        QTest::newRow("header only") << QByteArray("header") << int(Kind::notADatabase) << "";
+        QTest::newRow("newer") << QByteArray("version2") << int(Kind::newerVersion) << "2";
+        QTest::newRow("a folder") << QByteArray("folder") << int(Kind::folder) << "";
+        QTest::newRow("messages table missing") << QByteArray("no-detail-table") << int(Kind::missingTable) << "chat_detail";
+    }
+    void fileProblemsAreNamed()
+    {
+        QFETCH(QByteArray, setup);
+        QFETCH(int, kind);
+        QFETCH(QString, detail);
+        QFile file(m_fixture.dbFile());
+        if (setup == "empty") {
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+        } else if (setup == "norvo" || setup == "truncated" || setup == "header" || setup == "no-detail-table") {
+            makeNorvoFile();
+            if (setup == "truncated")
+                QVERIFY(file.resize(file.size() - 1024));
+            if (setup == "header")
+                QVERIFY(file.resize(100));
+            if (setup == "no-detail-table")
+                m_fixture.sql("DROP TABLE chat_detail");
+        } else if (setup == "garbage") {
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("SQLite format 3").repeated(500));
+            file.close();
+        } else if (setup == "version2") {
+            m_fixture.sql("CREATE TABLE kept (x); PRAGMA user_version = 2;");
+        } else if (setup == "folder") {
+            QVERIFY(QDir().mkpath(m_fixture.dbFile()));
+        }
+        const QByteArray before = m_fixture.fileBytes();
+        const std::optional<DatabaseFileProblem> problem = DatabaseFileProblem::of(m_fixture.dbFile());
+        QCOMPARE(problem.has_value(), kind >= 0);
+        if (problem) {
+            QCOMPARE(int(problem->kind), kind);
+            QCOMPARE(problem->detail, detail);
+            QCOMPARE(problem->path, m_fixture.dbFile());
+            QVERIFY2(problem->describe().contains(m_fixture.dbFile()) && problem->describe().contains("left untouched"),
+                     qPrintable(problem->describe()));
+        }
+        QCOMPARE(m_fixture.fileBytes(), before);
+        QCOMPARE(QFileInfo::exists(m_fixture.dbFile()), setup != "none");
+    }
+
+    // The user's choice moves the unusable file (and its journal) aside, bytes unchanged, and
+    // the next statement starts a new database beside it.
+    void keepAsideMovesTheFileAndStartsAfresh_data()
+    {
+        QTest::addColumn<QByteArray>("setup");
+        QTest::newRow("not a database") << QByteArray("garbage");
+        QTest::newRow("newer") << QByteArray("version2");
+        QTest::newRow("a folder") << QByteArray("folder");
+    }
+    void keepAsideMovesTheFileAndStartsAfresh()
+    {
+        QFETCH(QByteArray, setup);
+        if (setup == "garbage") {
+            QFile file(m_fixture.dbFile());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a database\n");
+        } else if (setup == "version2") {
+            m_fixture.sql("CREATE TABLE kept (x); INSERT INTO kept VALUES (42); PRAGMA user_version = 2;");
+        } else {
+            QVERIFY(QDir().mkpath(m_fixture.dbFile()));
+        }
+        QFile journal(m_fixture.dbFile() + "-journal");
+        if (setup != "folder") {
+            QVERIFY(journal.open(QIODevice::WriteOnly));
+            journal.write("the old file's journal");
+            journal.close();
+        }
+        const QByteArray before = m_fixture.fileBytes();
+        QVERIFY(db().fileProblem());
+
+        const QString kept = db().keepAside();
+        QVERIFY2(QRegularExpression("/norvo2\\.db\\.unusable-\\d{8}-\\d{6}$").match(kept).hasMatch(), qPrintable(kept));
+        QCOMPARE(QFileInfo(kept).dir().absolutePath(), QDir(m_fixture.documents()).absolutePath());
+        QVERIFY(!QFileInfo::exists(m_fixture.dbFile()));
+        QVERIFY(!QFileInfo::exists(m_fixture.dbFile() + "-journal"));
+        if (setup == "folder") {
+            QVERIFY(QFileInfo(kept).isDir());
+        } else {
+            QFile moved(kept);
+            QVERIFY(moved.open(QIODevice::ReadOnly));
+            QCOMPARE(moved.readAll(), before);
+            QVERIFY(QFileInfo::exists(kept + "-journal"));
+        }
+
+        QVERIFY(!db().fileProblem());
+        MessageProvider("c1").insertMessage(ChatMessage{{"111"}, {}, "m1"}, {});
+        QCOMPARE(m_fixture.sqlValue("SELECT count(*) FROM chat_detail"), QString("1"));
+        QCOMPARE(m_fixture.sqlValue("PRAGMA user_version"), QString("1"));
+        // An open database is in use and is never moved.
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, db().keepAside());
     }
 
     void defaultsFillAbsentColumns()

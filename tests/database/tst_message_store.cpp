@@ -4,6 +4,8 @@
 #include "database/DatabaseError.h"
 #include "database/MessageProvider.h"
 
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTest>
 #include <stdexcept>
 
@@ -147,7 +149,7 @@ private slots:
         }
     }
 
-    void anUnreadableRowFailsItsPageOnly_data()
+    void anUnreadableRowIsSkipped_data()
     {
         QTest::addColumn<QString>("msg");
         QTest::newRow("null") << "NULL";
@@ -155,23 +157,31 @@ private slots:
         QTest::newRow("a JSON list") << "'[1, 2]'";
         QTest::newRow("author missing") << R"('{"id":"x","type":"text","text":"t"}')";
     }
-    void anUnreadableRowFailsItsPageOnly()
+    void anUnreadableRowIsSkipped()
     {
         QFETCH(QString, msg);
         MessageProvider store("c1");
         store.insertMessage(textMessage("m1", "older"), {});
         m_fixture.sql(QString("INSERT INTO chat_detail (uuid, msg) VALUES ('c1', %1)").arg(msg));
+        store.insertMessage(textMessage("m2", "newer"), {});
         const auto page = store.latestMessage();
-        QCOMPARE(page.size(), std::size_t(2));
+        QCOMPARE(page.size(), std::size_t(3));
         try {
-            MessageProvider::messagesOf(page);
+            MessageProvider::messageOf(page[1]);
             QFAIL("an unreadable message was read");
         } catch (const DatabaseError &error) {
             QVERIFY2(error.message().contains("chat_detail"), qPrintable(error.message()));
         }
-        // The store goes on working, and the file is not rewritten to recover.
-        QCOMPARE(MessageProvider::messageOf(store.loadMoreMessage(page.front().id).front()).text, QString("older"));
-        QCOMPARE(m_fixture.sqlValue("SELECT count(*) FROM chat_detail"), QString("2"));
+        // The page shows every other message, and says in the log which row it left out.
+        QLoggingCategory::setFilterRules(QStringLiteral("norvo.db.warning=true"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("message row skipped:.*chat_detail"));
+        const std::vector<ChatMessage> shown = MessageProvider::messagesOf(page);
+        QLoggingCategory::setFilterRules(QString());
+        QCOMPARE(shown.size(), std::size_t(2));
+        QCOMPARE(shown[0].text, QString("newer"));
+        QCOMPARE(shown[1].text, QString("older"));
+        // The file is not rewritten to recover.
+        QCOMPARE(m_fixture.sqlValue("SELECT count(*) FROM chat_detail"), QString("3"));
     }
 
     // ---- the stored JSON form --------------------------------------------------------------------

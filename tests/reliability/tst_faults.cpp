@@ -8,6 +8,7 @@
 #include "chat/ChatPageState.h"
 #include "database/DatabaseError.h"
 #include "database/MessageProvider.h"
+#include "database/UnsavedMessages.h"
 #include "network/Api.h"
 #include "network/NetUtils.h"
 #include "shell/NorvoLocalDelegate.h"
@@ -316,7 +317,12 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!chat->sending(), replyWaitMs);
             QVERIFY(!chat->retryVisible());
             QVERIFY(chat->messages()->newest().text.contains("Still there?"));
+            // What the chat said waits in memory, and the chat says why.
+            QCOMPARE(UnsavedMessages::instance().count(), 3); // welcome, question, reply
+            QVERIFY(chat->unsavedBannerVisible());
+            QVERIFY(chat->unsavedBannerReason().startsWith(text("storageReasonUnusable")));
         }
+        UnsavedMessages::instance().clearForTesting();
         QVERIFY(original.open(QIODevice::ReadOnly));
         QCOMPARE(original.readAll(), bytes);
         QVERIFY(!QFile::exists(file + "-journal"));

@@ -6,6 +6,7 @@
 #include "event/AppEvents.h"
 #include "event/EventManager.h"
 #include "network/Api.h"
+#include "shell/DatabaseNotice.h"
 #include "shell/Dialogs.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/ToastUtil.h"
@@ -89,6 +90,11 @@ void ChatListPageState::syncChatList()
     if (empty()) {
         m_syncing = true;
         fillFromStore(std::nullopt);
+        // The stored rows show at once, under the title's syncing mark: a service that is slow
+        // to answer must not hide them. With none stored the body stays blank until it answers,
+        // rather than flash the empty view.
+        if (!empty())
+            m_firstLoad = false;
         emit changed();
     }
     QString timestamp;
@@ -188,6 +194,9 @@ void ChatListPageState::addChat()
         XRouter::router().push(QStringLiteral("login"));
         return;
     }
+    // A chat added now could not be stored, so it would never show: the notice comes instead.
+    if (DatabaseNotice::showIfUnusable())
+        return;
     m_promptChoices.clear();
     XLoading::show();
     QList<PromptInfo> prompts;

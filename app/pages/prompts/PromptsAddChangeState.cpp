@@ -3,6 +3,7 @@
 #include "database/DatabaseError.h"
 #include "database/PromptProvider.h"
 #include "network/Api.h"
+#include "shell/DatabaseNotice.h"
 #include "shell/Dialogs.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/ToastUtil.h"
@@ -165,6 +166,9 @@ void PromptsAddChangeState::commit(const QString &title, const QString &desc, co
 
 void PromptsAddChangeState::addPrompts(const QString &title, const QString &desc, const QString &content)
 {
+    // A prompt added now could not be stored, so it would never show: the notice comes instead.
+    if (DatabaseNotice::showIfUnusable())
+        return;
     XLoading::show();
     QPointer<PromptsAddChangeState> self(this);
     Api::addPrompts(title, desc, content, [self](std::optional<BaseModel> reply) {

@@ -4,6 +4,7 @@
 #include "database/PromptProvider.h"
 #include "event/AppEvents.h"
 #include "network/Api.h"
+#include "shell/DatabaseNotice.h"
 #include "shell/Dialogs.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/RouteObserver.h"
@@ -254,6 +255,9 @@ void PromptsPageState::comInstall(int row)
         return;
     const PromptInfo &prompt = m_community.prompts().at(row);
     if (prompt.isUsed == QLatin1String("1"))
+        return;
+    // An installed prompt could not be stored, so it would never show: the notice comes instead.
+    if (DatabaseNotice::showIfUnusable())
         return;
     const QString promptId = prompt.promptId;
     XLoading::show();
