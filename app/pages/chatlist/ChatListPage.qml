@@ -138,6 +138,7 @@ Page {
                         wrapMode: Text.WrapAnywhere
                     }
                     Text {
+                        objectName: "chatShortMsg"
                         width: parent.width
                         text: row.shortMsg
                         color: ThemeHost.colors.secondaryTextColor
