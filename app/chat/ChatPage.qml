@@ -185,7 +185,14 @@ Page {
             topMargin: 12
             bottomMargin: 12
             onMovementStarted: input.focus = false
-            onAtYEndChanged: if (atYEnd && count > 0 && !pageState.noMoreHistory) pageState.loadMoreMessages()
+            // Bottom to top: the top (y beginning) is the oldest message shown. Reaching it loads
+            // the next older page, and so does a page short enough to leave the top in view.
+            onAtYBeginningChanged: pageState.topInView(atYBeginning)
+            onCountChanged: Qt.callLater(conversation.reportTopAfterLayout)
+            function reportTopAfterLayout() {
+                forceLayout()
+                pageState.topInView(atYBeginning)
+            }
             ScrollBar.vertical: ScrollBar {}
 
             delegate: Item {

@@ -62,11 +62,10 @@ ChatPageState::ChatPageState(QObject *parent)
 
 ChatPageState::~ChatPageState()
 {
-    // A reply still arriving is kept as far as it was shown.
-    if (isReplyArriving() && !m_messages.isEmpty()) {
-        storeMessage(m_messages.newest(), _buildShortMsg(m_reply->text));
-        m_reply.reset();
-    }
+    keepPartialReply();
+    // Leaving ends the exchange first: the cancellation below reports itself as a failure, which
+    // is no failure of this chat and must not be stored as one.
+    ++m_exchange;
     if (m_cancelToken)
         m_cancelToken->cancel();
     MyApp::routeObserver().unsubscribe(this);
@@ -184,6 +183,12 @@ void ChatPageState::loadMoreMessages()
     }
     m_messages.appendOlder(QList<ChatMessage>(page.begin(), page.end()));
     m_cursor = rows.back().id;
+}
+
+void ChatPageState::topInView(bool inView)
+{
+    if (inView && !m_messages.isEmpty())
+        loadMoreMessages();
 }
 
 void ChatPageState::addMessage(const ChatMessage &record, const QString &shortMsg, bool skipInsertDb)
@@ -369,7 +374,6 @@ void ChatPageState::finishReply(ReplyProgress &progress, const QString &tips)
 void ChatPageState::failReply(const ReplyProgress &progress, const QString &question, const std::exception_ptr &error)
 {
     if (!progress.text.isEmpty()) {
-        refreshGrowingReply();
         _stop();
     } else {
         bool hasMessage = false;
@@ -470,17 +474,29 @@ void ChatPageState::tradeError(const QString &question, const std::exception_ptr
 
 void ChatPageState::stop()
 {
-    refreshGrowingReply();
     _stop();
 }
 
 void ChatPageState::_stop(bool showRetry)
 {
     ++m_exchange;
-    m_pendingRefresh.stop();
+    refreshGrowingReply();
+    keepPartialReply();
     setExchangeState(false, false, showRetry);
     if (m_cancelToken && !m_cancelToken->isCancelled())
         m_cancelToken->cancel();
+}
+
+void ChatPageState::keepPartialReply()
+{
+    m_pendingRefresh.stop();
+    if (isReplyArriving() && !m_messages.isEmpty()) {
+        ChatMessage partial = m_messages.newest();
+        partial.text = m_reply->text; // what arrived, also the fragments not yet shown
+        storeMessage(partial, _buildShortMsg(partial.text));
+    }
+    // Stored once: a later send, failure or leaving finds nothing left to keep.
+    m_reply.reset();
 }
 
 void ChatPageState::retry()

@@ -72,6 +72,9 @@ public:
     // The screen's first frame: the prompt look-up, then the newest page of messages.
     Q_INVOKABLE void start();
     Q_INVOKABLE void loadMoreMessages();
+    // The conversation tells whether its top, the oldest message shown, is in view: then the next
+    // older page is loaded, until there is none.
+    Q_INVOKABLE void topInView(bool inView);
     Q_INVOKABLE void send(const QString &text);
     Q_INVOKABLE void stop();
     Q_INVOKABLE void retry();
@@ -130,6 +133,9 @@ private:
     void _sendError(const std::optional<QString> &message);
     void _sendNullBackMessages(const QString &text);
     void _stop(bool showRetry = true);
+    // A reply that stops arriving (stopped, failed after fragments, or left) is stored as far as
+    // it arrived, once.
+    void keepPartialReply();
     void reset();
     void tradeError(const QString &question, const std::exception_ptr &error);
 

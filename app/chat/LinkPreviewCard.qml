@@ -39,8 +39,14 @@ Rectangle {
             fillMode: Image.PreserveAspectCrop
             clip: true
             sourceSize.width: 640
-            HoverHandler { cursorShape: Qt.PointingHandCursor }
-            TapHandler { onTapped: LinkPreviewFetcher.openLink(card.link) }
+            // A MouseArea keeps the press to itself: one click opens the page once, even while
+            // the column has not yet placed the image and the title apart.
+            MouseArea {
+                objectName: "previewImageArea"
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: LinkPreviewFetcher.openLink(card.link)
+            }
         }
         Text {
             objectName: "previewTitle"
@@ -53,8 +59,12 @@ Rectangle {
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
-            HoverHandler { cursorShape: Qt.PointingHandCursor }
-            TapHandler { onTapped: LinkPreviewFetcher.openLink(card.link) }
+            MouseArea {
+                objectName: "previewTitleArea"
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: LinkPreviewFetcher.openLink(card.link)
+            }
         }
         Text {
             width: parent.width

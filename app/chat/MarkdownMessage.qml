@@ -27,16 +27,21 @@ Column {
             Component {
                 id: textBlock
                 TextEdit {
+                    id: textBlockEdit
+                    objectName: "markdownBlock"
                     width: message.width
                     readOnly: true
                     selectByMouse: true
                     wrapMode: TextEdit.Wrap
+                    // The document is filled from C++: raw HTML in a reply stays text.
                     textFormat: TextEdit.MarkdownText
-                    text: blockText
                     color: message.textColor
                     font.pixelSize: message.fontSize
                     onLinkActivated: (link) => LinkPreviewFetcher.openLink(link)
                     HoverHandler { cursorShape: parent.hoveredLink ? Qt.PointingHandCursor : Qt.IBeamCursor }
+                    MarkdownDocument { id: blockDocument; markdown: blockText; linkColor: ThemeHost.colors.accentColor }
+                    // Only once the TextEdit is complete: completing it resets its document.
+                    Component.onCompleted: blockDocument.document = textDocument
                 }
             }
             Component {

@@ -6,6 +6,7 @@ set(chat_SOURCES
     CodeHighlighter.cpp CodeHighlighter.h
     MarkdownBlockModel.cpp MarkdownBlockModel.h
     MarkdownBlocks.cpp MarkdownBlocks.h
+    MarkdownDocument.cpp MarkdownDocument.h
     ChatPageState.cpp ChatPageState.h
     ChatRecord.cpp ChatRecord.h
     ChatRoute.h

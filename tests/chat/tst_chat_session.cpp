@@ -191,7 +191,8 @@ private slots:
         QVERIFY(!state->sending());
         QVERIFY(!state->stopVisible());
         QCOMPARE(shownTexts(*state).last(), QString("abc"));
-        QCOMPARE(storedTexts(m_chatId), (QStringList{text("welcomeMessage"), "Question"}));
+        // The reply ended where it broke off: stored as far as it came, once.
+        QCOMPARE(storedTexts(m_chatId), (QStringList{text("welcomeMessage"), "Question", "abc"}));
 
         m_service.setReply("/stream/chat", streamReply({content("Answer") + endRecord(9)}));
         state->retry();
@@ -321,7 +322,9 @@ private slots:
         QCOMPARE(storedTexts(m_chatId), (QStringList{text("welcomeMessage"), "Long question", "Partial reply"}));
     }
 
-    void stopKeepsThePartialReplyUnstored()
+    // What was stopped is stored once, when stopped: neither a later question, nor its failure,
+    // nor leaving stores it again.
+    void stopStoresThePartialReplyOnce()
     {
         m_service.setReply("/stream/chat", streamReply({content("Half"), content(" more") + endRecord(1)},
                                                        std::chrono::milliseconds(3000)));
@@ -331,9 +334,15 @@ private slots:
         state->stop();
         QVERIFY(state->retryVisible());
         QVERIFY(!state->sending());
-        QTest::qWait(100);
         QCOMPARE(shownTexts(*state).last(), QString("Half"));
-        QCOMPARE(storedTexts(m_chatId), (QStringList{text("welcomeMessage"), "Question"}));
+        QCOMPARE(storedTexts(m_chatId), (QStringList{text("welcomeMessage"), "Question", "Half"}));
+
+        m_service.setReply("/stream/chat", FakeReply::raw(500, "down"));
+        state->send("Next");
+        QTRY_VERIFY(state->retryVisible());
+        const QString failure = state->messages()->newest().text;
+        state.reset();
+        QCOMPARE(storedTexts(m_chatId), (QStringList{text("welcomeMessage"), "Question", "Half", "Next", failure}));
     }
 
     // A reply still arriving after the chat was cleared must not bring anything back.

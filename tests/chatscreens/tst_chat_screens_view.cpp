@@ -30,12 +30,16 @@ namespace {
 
 constexpr int serviceWait = 20000; // ms; the machine that runs the suite may be busy
 
-// A row's name as shown, without the break opportunities put between its characters.
+// A row's text as shown, without the break opportunities put between its characters.
+QString withoutBreaks(QString text)
+{
+    text.remove(QChar(0x200b));
+    return text.trimmed();
+}
+
 QString plainName(QQuickItem *row)
 {
-    QString name = row->property("chatName").toString();
-    name.remove(QChar(0x200b));
-    return name.trimmed();
+    return withoutBreaks(row->property("chatName").toString());
 }
 
 bool shown(QQuickItem *item)
@@ -178,6 +182,87 @@ private:
         QCOMPARE(input->property("text").toString(), QString());
     }
 
+    // The deepest visible item under `root` at the scene point `at`: the one a click there reaches.
+    static QQuickItem *topItemAt(QQuickItem *root, QPointF at)
+    {
+        QQuickItem *item = root;
+        while (QQuickItem *child = item->childAt(item->mapFromScene(at).x(), item->mapFromScene(at).y()))
+            item = child;
+        return item;
+    }
+
+    // The short message a chat's row draws under its name.
+    QString shortMessageOf(const QString &name) const
+    {
+        QQuickItem *item = row(name);
+        QQuickItem *text = item ? OffscreenQuickWindow::findItem(item, "chatShortMsg") : nullptr;
+        return text ? withoutBreaks(text->property("text").toString()) : QString();
+    }
+
+    bool openLayout(bool phone)
+    {
+        if (phone) {
+            Platform::instance().overrideOperatingSystem("android");
+            Platform::instance().overrideWindowSize(QSizeF(390, 844));
+        } else {
+            Platform::instance().resetOverrides();
+        }
+        return openHome(phone ? QSize(390, 844) : QSize(1080, 720));
+    }
+
+    // Opens a chat from the list: beside it on the desktop, as its own route on phones.
+    void openChat(const QString &name, bool phone)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(row(name), serviceWait);
+        view->click(row(name));
+        if (phone) {
+            QTRY_COMPARE(XRouter::router().depth(), 2);
+            QTRY_VERIFY(!view->findItem("router")->property("busy").toBool());
+        }
+        QTRY_VERIFY(shownItem("chatTitle") && shownItem("chatTitle")->property("text").toString() == name);
+        QTRY_VERIFY(chatInput());
+        QTRY_VERIFY(messageCount() > 0);
+    }
+
+    // Leaves the open chat: another chat on the desktop, back on phones; waits until its screen
+    // is gone.
+    void leaveChat(bool phone)
+    {
+        const QPointer<QQuickItem> left = conversation();
+        QVERIFY(left);
+        if (phone) {
+            view->click(shownItem("backButton"));
+            QTRY_COMPARE(XRouter::router().depth(), 1);
+            QTRY_VERIFY(!shownItem("chatTitle"));
+        } else {
+            view->click(row("Alpha"));
+            QTRY_VERIFY(shownItem("chatTitle") && shownItem("chatTitle")->property("text").toString() == "Alpha");
+        }
+        QTRY_VERIFY(!left);
+    }
+
+    // The short message of a chat after the list read the chats again (it does when its tab is
+    // chosen; a refresh started earlier may finish later, so this one is asked for at each look).
+    QString refreshedShortMessageOf(const QString &name)
+    {
+        view->click(shownItem("tab1"));
+        view->click(shownItem("tab0"));
+        return shortMessageOf(name);
+    }
+
+    // The texts and ids of the newest `count` messages, as their delegates show them.
+    QList<QPair<QString, QString>> newestMessages(int count) const
+    {
+        QList<QPair<QString, QString>> shownMessages;
+        for (int index = 0; index < count; ++index) {
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(conversation(), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
+            if (item)
+                shownMessages.append({item->property("messageId").toString(), item->property("text").toString()});
+        }
+        return shownMessages;
+    }
+
     void confirmAlert(bool confirm)
     {
         QQuickItem *button = nullptr;
@@ -215,9 +300,10 @@ private slots:
         PromptProvider().syncPromptList2Db(*prompts);
         addChatOnService("Alpha");
         addChatOnService("Beta");
+        addChatOnService("Gamma");
 
         QVERIFY(openHome({1080, 720}));
-        QTRY_VERIFY_WITH_TIMEOUT(row("Alpha") && row("Beta"), serviceWait);
+        QTRY_VERIFY_WITH_TIMEOUT(row("Alpha") && row("Beta") && row("Gamma"), serviceWait);
     }
 
     void cleanup()
@@ -416,6 +502,9 @@ private slots:
         QQuickItem *image = nullptr;
         QTRY_VERIFY((image = shownUnder(newest(), "previewImage")));
         QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 1 /* Image.Ready */, serviceWait);
+        // The click goes where the title is drawn, once nothing else of the message lies over it.
+        const QPointF titleCentre = title->mapToScene(QPointF(title->width() / 2, title->height() / 2));
+        QTRY_COMPARE(topItemAt(newest(), titleCentre), OffscreenQuickWindow::findItem(title, "previewTitleArea"));
         // The question holds the link too, but the user's own messages get no preview.
         QQuickItem *list = conversation();
         QQuickItem *question = nullptr;
@@ -425,6 +514,31 @@ private slots:
 
         opened.clear();
         view->click(title);
+        QCOMPARE(opened, QList<QUrl>{QUrl(link)});
+    }
+
+    // A preview arrives and shows its image and title; until the card's column has placed them
+    // apart they lie at one spot, and a click there still opens the page once.
+    void previewClickedBeforeItsLayoutOpensOnce()
+    {
+        OffscreenQuickWindow cardView({400, 400});
+        QVERIFY2(cardView.load(R"(
+            import QtQuick
+            import QtQuick.Controls
+            import Norvo
+            ApplicationWindow { width: 400; height: 400; visible: true
+                LinkPreviewCard { objectName: "card"; width: 360 } }
+        )"),
+                 qPrintable(cardView.errorText()));
+        QQuickItem *card = cardView.findItem("card");
+        QVERIFY(card);
+        const QString link = service.rootUrl() + "/pages/preview.html";
+        card->setProperty("preview", QVariantMap{{"link", link}, {"title", "A page"},
+                                                 {"image", QVariantMap{{"url", service.rootUrl() + "/pages/preview.png"}}}});
+        QQuickItem *title = OffscreenQuickWindow::findItem(card, "previewTitle");
+        QVERIFY(title && title->isVisible());
+        opened.clear();
+        cardView.click(title);
         QCOMPARE(opened, QList<QUrl>{QUrl(link)});
     }
 
@@ -442,6 +556,71 @@ private slots:
         confirmAlert(true);
         QTRY_COMPARE(messageCount(), 1); // only the welcome message
         QCOMPARE(newestText(), NorvoLocalManager::of().text("welcomeMessage"));
+    }
+
+    void leavingBeforeTheFirstFragmentKeepsOnlyTheQuestion_data()
+    {
+        QTest::addColumn<bool>("phone");
+        QTest::newRow("desktop, another chat chosen") << false;
+        QTest::newRow("phone, back") << true;
+    }
+
+    void leavingBeforeTheFirstFragmentKeepsOnlyTheQuestion()
+    {
+        QFETCH(bool, phone);
+        QVERIFY(openLayout(phone));
+        openChat("Gamma", phone);
+        const int before = messageCount();
+        const QString question = phone ? "Still there on the phone" : "Still there at the desk";
+        QVERIFY(service.control(R"({"holdReplies": true})"));
+        sendQuestion(question);
+        QTRY_COMPARE(newestText(), question);
+        QVERIFY(!shownItem("stopRetry")); // no fragment yet
+
+        leaveChat(phone);
+        QVERIFY(service.resetControls());
+        QTRY_COMPARE_WITH_TIMEOUT(refreshedShortMessageOf("Gamma"), question, serviceWait);
+        openChat("Gamma", phone);
+        QTRY_COMPARE(messageCount(), before + 1);
+        QCOMPARE(newestText(), question);
+    }
+
+    void stoppedReplyIsStoredOnce_data()
+    {
+        QTest::addColumn<bool>("failure"); // the next question fails, else it is left waiting
+        QTest::newRow("next question left waiting") << false;
+        QTest::newRow("next question failed") << true;
+    }
+
+    void stoppedReplyIsStoredOnce()
+    {
+        QFETCH(bool, failure);
+        QVERIFY(openLayout(false));
+        openChat("Gamma", false);
+        QVERIFY(service.control(R"({"paceMs": 60})"));
+        sendQuestion("Tell me a long story about stopping");
+        QTRY_COMPARE_WITH_TIMEOUT(stopRetryText(), "■  " + NorvoLocalManager::of().text("regenerateStop"), serviceWait);
+        QTRY_VERIFY(newest() && !newest()->property("isUser").toBool());
+        view->click(shownItem("stopRetry"));
+        QTRY_COMPARE(stopRetryText(), "⟳  " + NorvoLocalManager::of().text("regenerate"));
+
+        QVERIFY(service.control(failure ? R"({"fail": 500})" : R"({"holdReplies": true})"));
+        sendQuestion("And one more thing");
+        if (failure)
+            QTRY_VERIFY_WITH_TIMEOUT(!newest()->property("isUser").toBool() && shownItem("stopRetry"), serviceWait);
+        else
+            QTRY_COMPARE(newestText(), QString("And one more thing"));
+        const int count = messageCount();
+        const QList<QPair<QString, QString>> said = newestMessages(4); // the reply, the stopped reply, their questions
+        QCOMPARE(said.size(), 4);
+
+        leaveChat(false);
+        QVERIFY(service.resetControls());
+        QTRY_COMPARE_WITH_TIMEOUT(refreshedShortMessageOf("Gamma"),
+                                  said.constFirst().second.trimmed().remove(QLatin1Char('\n')).left(100), serviceWait);
+        openChat("Gamma", false);
+        QTRY_COMPARE(messageCount(), count);
+        QTRY_COMPARE(newestMessages(4), said);
     }
 
     void phoneOpensTheChatAsItsOwnRoute()

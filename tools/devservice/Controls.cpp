@@ -21,7 +21,7 @@ nlohmann::json ControlState::toJson() const
 {
     return { { "useStream", useStream }, { "delayMs", delayMs }, { "paceMs", paceMs },
              { "dropAfter", dropAfter }, { "fail", fail },       { "chunks", chunks },
-             { "modelError", modelError } };
+             { "modelError", modelError }, { "holdReplies", holdReplies } };
 }
 
 void ControlState::apply(const nlohmann::json &changes)
@@ -58,6 +58,10 @@ void ControlState::apply(const nlohmann::json &changes)
             if (!value.is_string())
                 throw std::invalid_argument("modelError must be a string");
             modelError = value.get<std::string>();
+        } else if (key == "holdReplies") {
+            if (!value.is_boolean())
+                throw std::invalid_argument("holdReplies must be true or false");
+            holdReplies = value.get<bool>();
         } else {
             throw std::invalid_argument("unknown control: " + key);
         }

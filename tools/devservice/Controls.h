@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -18,6 +19,7 @@ struct ControlState {
     int fail = 0;                     // 0, 401 or 500: answer every service request with it
     std::vector<std::size_t> chunks;  // streamed HTTP chunk sizes, repeating; empty: per record
     std::string modelError;           // non-empty: the model fails with this message
+    bool holdReplies = false;         // streamed replies wait before their first record until off
 
     nlohmann::json toJson() const;
     // Applies the members present in `changes`; throws std::invalid_argument (and changes
@@ -43,17 +45,27 @@ public:
         ControlState next = state_;
         next.apply(changes);
         state_ = next;
+        released_.notify_all();
         return state_.toJson();
     }
     nlohmann::json reset()
     {
         std::lock_guard lock(mutex_);
         state_ = initial_;
+        released_.notify_all();
         return state_.toJson();
+    }
+    // Blocks the calling reply while holdReplies is on: a test can act while a question waits for
+    // its first fragment, however slowly it runs.
+    void waitWhileRepliesHeld()
+    {
+        std::unique_lock lock(mutex_);
+        released_.wait(lock, [this] { return !state_.holdReplies; });
     }
 
 private:
     mutable std::mutex mutex_;
+    std::condition_variable released_;
     const ControlState initial_;
     ControlState state_;
 };

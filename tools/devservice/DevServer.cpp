@@ -750,6 +750,7 @@ void DevServer::handleStreamChat(const httplib::Request &request, httplib::Respo
                     sink.done();
                 return !writer.dropped();
             }
+            controls_.waitWhileRepliesHeld();
             const std::string id = "chatcmpl-" + Secrets::uuidV4();
             int sent = 0;
             bool modelFailed = false;

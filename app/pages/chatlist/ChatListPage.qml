@@ -172,6 +172,7 @@ Page {
                         wrapMode: Text.WrapAnywhere
                     }
                     Text {
+                        objectName: "chatShortMsg"
                         width: parent.width
                         text: row.shortMsg
                         color: ThemeHost.colors.secondaryTextColor
