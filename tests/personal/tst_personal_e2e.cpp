@@ -117,6 +117,10 @@ private slots:
         QVERIFY2(service.start(), qPrintable(service.errorText()));
         qputenv("NORVO_SERVICE_URL", service.serviceUrl().toUtf8());
         qputenv("NORVO_OPENAI_URL", service.rootUrl().toUtf8());
+        // The folders are emptied first: without them (a run outside CTest) that would empty the
+        // current folder instead.
+        QVERIFY2(!qEnvironmentVariable("NORVO_CONFIG_DIR").isEmpty() && !qEnvironmentVariable("NORVO_DOCUMENTS_DIR").isEmpty(),
+                 "run through CTest, which sets NORVO_CONFIG_DIR and NORVO_DOCUMENTS_DIR");
         QDir(qEnvironmentVariable("NORVO_CONFIG_DIR")).removeRecursively();
         QDir(qEnvironmentVariable("NORVO_DOCUMENTS_DIR")).removeRecursively();
         CacheManager::instance().initCache();
