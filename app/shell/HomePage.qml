@@ -24,8 +24,7 @@ Page {
                 source: pageState.tabSource(index)
                 onLoaded: {
                     item.routeKey = page.routeKey
-                    if (item.pageClass !== undefined)
-                        item.pageClass = pageState.tabPageClass(index)
+                    item.homeTab = pageState.currentIndex
                 }
             }
         }

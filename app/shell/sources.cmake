@@ -26,11 +26,11 @@ set(shell_QML
     HomePage.qml
     SplashPage.qml
     LocalAssetImage.qml
+    MarkdownPage.qml
     NavigationIcon.qml
     NorvoPanel.qml
     OverlayHost.qml
     PanelButton.qml
-    RoutePlaceholderPage.qml
     RouterView.qml
     TfTranLoadingDialog.qml
     ThemeMenuBar.qml
