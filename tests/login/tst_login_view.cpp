@@ -461,7 +461,7 @@ private slots:
         const QString expected = NorvoLocalManager::catalogue().value(language).value(QStringLiteral("loginTitle"));
         QVERIFY(!expected.isEmpty());
         QTRY_COMPARE(title->property("text").toString(), expected);
-        QVERIFY(view->isOnTop(title));
+        QTRY_VERIFY(view->isOnTop(title)); // once the dialog has faded in
 
         Platform::instance().overridePreferredLocale(QStringLiteral("en_US"));
         QVERIFY(ShellSetup::loadTexts());

@@ -19,6 +19,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QQuickItem>
+#include <QSet>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -59,20 +60,23 @@ private:
     FakeNorvoService service;
     QTemporaryDir documents;
     std::unique_ptr<OffscreenQuickWindow> view;
-    // What the fake's synchronisations answer: everything the first time in a test, afterwards only
-    // what was queued since.
+    // What the fake's synchronisations answer: everything the first time a user asks, afterwards
+    // only what was queued since. (Each test signs a new user in; a late request of the previous
+    // test's screens still carries the previous user.)
     nlohmann::json allChats = nlohmann::json::array();
     nlohmann::json queuedChats = nlohmann::json::array();
     nlohmann::json allPrompts = nlohmann::json::array();
     nlohmann::json queuedPrompts = nlohmann::json::array();
     QString boundKey;
-    bool chatsSent = false;
-    bool promptsSent = false;
+    QSet<QByteArray> chatsSentTo;
+    QSet<QByteArray> promptsSentTo;
 
-    static nlohmann::json changes(const nlohmann::json &all, nlohmann::json &queued, bool &sentAll)
+    static nlohmann::json changes(const ReceivedRequest &request, const nlohmann::json &all, nlohmann::json &queued,
+                                  QSet<QByteArray> &sentTo)
     {
-        if (!sentAll) {
-            sentAll = true;
+        const QByteArray user = request.header("Token").value_or(QByteArray());
+        if (!sentTo.contains(user)) {
+            sentTo.insert(user);
             return all;
         }
         nlohmann::json taken = queued;
@@ -85,10 +89,10 @@ private:
         const QString endpoint = request.endpoint();
         if (endpoint == "syncChatList")
             return FakeReply::ok({{"respCode", "1"}, {"respMsg", ""}, {"timestamp", "mark"},
-                                  {"chatList", changes(allChats, queuedChats, chatsSent)}});
+                                  {"chatList", changes(request, allChats, queuedChats, chatsSentTo)}});
         if (endpoint == "syncPrompts")
             return FakeReply::ok({{"respCode", "1"}, {"respMsg", ""}, {"timestamp", "mark"},
-                                  {"promptList", changes(allPrompts, queuedPrompts, promptsSent)}});
+                                  {"promptList", changes(request, allPrompts, queuedPrompts, promptsSentTo)}});
         if (endpoint == "getUserInfo")
             return FakeReply::ok({{"leftToken", "1000"}, {"netEmail", "home@example.org"},
                                   {"userBindAppKey", boundKey.toStdString()}, {"userName", "Home"},
@@ -231,8 +235,6 @@ private slots:
         queuedChats = nlohmann::json::array();
         queuedPrompts = nlohmann::json::array();
         boundKey = QStringLiteral("sk-home-view-0123456789");
-        chatsSent = false;
-        promptsSent = false;
         PromptProvider().clearPrompt(); // the prompt table holds one user's prompts at a time
         // A new user each time: nothing of the previous test's lists is stored for them.
         static int user = 0;
