@@ -101,6 +101,11 @@ private:
             return FakeReply::ok({{"promptList", nlohmann::json::array()}});
         if (endpoint == "addOrDeleteAppKey")
             boundKey.clear();
+        // As the service does, the next synchronisation reports a deletion.
+        if (endpoint == "deletePrompts")
+            queuedPrompts.push_back({{"promptId", request.json.value("promptId", std::string())}, {"type", "0"}});
+        if (endpoint == "deleteChat")
+            queuedChats.push_back({{"chatId", request.json.value("chatId", std::string())}, {"type", "0"}});
         return FakeReply::ok({{"respCode", "1"}, {"respMsg", ""}});
     }
 
