@@ -1,4 +1,5 @@
 set(pages_SOURCES
+    RowMenuTarget.cpp RowMenuTarget.h
     TextUtil.cpp TextUtil.h
     chatlist/ChatListPageState.cpp chatlist/ChatListPageState.h
     chatlist/ChatListRows.cpp chatlist/ChatListRows.h

@@ -36,8 +36,7 @@ Page {
                         item.canExpand = Qt.binding(() => page.canExpand)
                         item.listToggled.connect(page.listToggled)
                     }
-                    if (item.pageClass !== undefined)
-                        item.pageClass = pageState.tabPageClass(index)
+                    item.homeTab = pageState.currentIndex
                 }
             }
         }

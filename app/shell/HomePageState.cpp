@@ -4,7 +4,6 @@
 #include "event/AppEvents.h"
 #include "startup/LoginManager.h"
 
-#include <QFile>
 
 HomePageState::HomePageState(QObject *parent) : QObject(parent)
 {
@@ -50,14 +49,8 @@ void HomePageState::_onPageChanged(int index)
     emit currentIndexChanged();
 }
 
-QString HomePageState::tabPageClassFor(int index)
-{
-    static const char *const classes[tabCount] = {"ChatListPage", "PromptsPage", "PersonalPage"};
-    return index >= 0 && index < tabCount ? QString::fromLatin1(classes[index]) : QString();
-}
-
 QUrl HomePageState::tabSourceFor(int index)
 {
-    const QString file = QStringLiteral(":/Norvo/%1.qml").arg(tabPageClassFor(index));
-    return QFile::exists(file) ? QUrl(QLatin1String("qrc") + file) : QUrl(QStringLiteral("qrc:/Norvo/RoutePlaceholderPage.qml"));
+    static const char *const classes[tabCount] = {"ChatListPage", "PromptsPage", "PersonalPage"};
+    return index >= 0 && index < tabCount ? XRouter::pageSource(QString::fromLatin1(classes[index])) : QUrl();
 }

@@ -26,11 +26,9 @@ public:
     Q_INVOKABLE void changeTabBar(int index);
     // The page view reports the page it now shows.
     Q_INVOKABLE void _onPageChanged(int index);
-    // The view of tab `index`: its page's QML file, or the route placeholder while it has none.
+    // The view of tab `index`: its page's QML file.
     Q_INVOKABLE QUrl tabSource(int index) const { return tabSourceFor(index); }
-    Q_INVOKABLE QString tabPageClass(int index) const { return tabPageClassFor(index); }
     static QUrl tabSourceFor(int index);
-    static QString tabPageClassFor(int index);
 
 signals:
     void currentIndexChanged();

@@ -20,17 +20,23 @@ bool NorvoLocalDelegate::isSupported(const QString &localeName) const
     return supportedLanguages().contains(LanguageCode::fromLocale(localeName));
 }
 
-QString NorvoLocalDelegate::resolveLanguage(const std::optional<QString> &preferredLocale)
+QString NorvoLocalDelegate::resolveLanguage(const QStringList &preferredLocales)
 {
-    const QString language = LanguageCode::fromLocale(preferredLocale);
-    return supportedLanguages().contains(language) ? language : supportedLanguages().first();
+    for (const QString &locale : preferredLocales) {
+        if (locale.isEmpty())
+            continue;
+        const QString language = LanguageCode::fromLocale(locale);
+        if (supportedLanguages().contains(language))
+            return language;
+    }
+    return supportedLanguages().first();
 }
 
-NorvoLocalManager *NorvoLocalDelegate::load(const QString &localeName, QString *error)
+NorvoLocalManager *NorvoLocalDelegate::load(const QStringList &preferredLocales, QString *error)
 {
     NorvoLocalManager &manager = NorvoLocalManager::of();
     if (!NorvoLocalManager::loadLocalValues(NorvoLocalManager::assetFile(), error))
         return nullptr;
-    manager.setLanguageCode(resolveLanguage(localeName));
+    manager.setLanguageCode(resolveLanguage(preferredLocales));
     return &manager;
 }

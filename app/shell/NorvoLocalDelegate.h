@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 class NorvoLocalManager;
 
@@ -16,13 +15,17 @@ public:
     static const QStringList &supportedLanguages();
     // True for a locale whose language (after replacing deprecated subtags) is "zh" or "en".
     bool isSupported(const QString &localeName) const;
-    // The catalogue language for the device's preferred locale: its language when supported,
-    // otherwise "zh" (also when the device reports none).
-    static QString resolveLanguage(const std::optional<QString> &preferredLocale);
+    // The catalogue language for the device's preferred locales (most preferred first): the
+    // language of the first one the catalogue has, otherwise "zh" (also when there are none).
+    static QString resolveLanguage(const QStringList &preferredLocales);
 
-    // Reloads the catalogue and switches the manager to the locale's language. Null when the
-    // catalogue cannot be loaded; `error` tells why.
-    NorvoLocalManager *load(const QString &localeName, QString *error = nullptr);
+    // Reloads the catalogue and switches the manager to the language for these locales. Null when
+    // the catalogue cannot be loaded; `error` tells why.
+    NorvoLocalManager *load(const QStringList &preferredLocales, QString *error = nullptr);
+    NorvoLocalManager *load(const QString &localeName, QString *error = nullptr)
+    {
+        return load(QStringList{localeName}, error);
+    }
 
 private:
     NorvoLocalDelegate() = default;

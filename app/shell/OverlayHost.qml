@@ -1,7 +1,8 @@
 import QtQuick
 import Norvo
 
-// Everything shown over the current screen: the panels of Dialogs, the toast and the loading indicator.
+// Everything shown over the current screen: the panels of Dialogs, the loading indicator and the
+// toast. All of them live in the window's overlay; the toast stays above the others.
 Item {
     id: host
     anchors.fill: parent
@@ -11,8 +12,6 @@ Item {
         model: Dialogs
         delegate: NorvoPanel {}
     }
-    ToastView {
-        z: 2
-    }
     TfTranLoadingDialog {}
+    ToastView {}
 }

@@ -14,8 +14,7 @@ void ShellSetup::setStyle()
 
 bool ShellSetup::loadTexts(QString *error)
 {
-    const std::optional<QString> locale = Platform::instance().preferredLocale();
-    return NorvoLocalDelegate::delegate().load(locale.value_or(QString()), error) != nullptr;
+    return NorvoLocalDelegate::delegate().load(Platform::instance().preferredLocales(), error) != nullptr;
 }
 
 void ShellSetup::prepareEngine(QQmlEngine &engine)

@@ -3,6 +3,8 @@
 #include "startup/Platform.h"
 
 #include <QJSEngine>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 bool onWindows()
@@ -97,4 +99,11 @@ QRectF StyleUtil::customTrackRect(qreal sliderWidth, qreal sliderHeight, qreal t
 {
     const qreal height = trackHeight > 0 ? trackHeight : 1;
     return QRectF(0, (sliderHeight - height) / 2, sliderWidth, height);
+}
+
+QSizeF StyleUtil::desktopPanelSize(qreal windowWidth, qreal windowHeight)
+{
+    const qreal width = std::round(windowWidth * 0.52);
+    const qreal tallest = std::max<qreal>(0, windowHeight - 2 * desktopPanelMargin);
+    return {width, std::min<qreal>(std::round(width * 0.95), tallest)};
 }

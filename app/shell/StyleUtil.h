@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QObject>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -76,6 +77,11 @@ public:
     // The full-width slider track: the whole width from the left edge, `trackHeight` high (1 when
     // not positive), centred vertically.
     Q_INVOKABLE static QRectF customTrackRect(qreal sliderWidth, qreal sliderHeight, qreal trackHeight);
+
+    // The desktop panels (sign-in, settings, account): 52 % of the window wide and 95 % of that
+    // high, but never taller than the window less `desktopPanelMargin` above and below.
+    Q_INVOKABLE static QSizeF desktopPanelSize(qreal windowWidth, qreal windowHeight);
+    static constexpr qreal desktopPanelMargin = 24;
 
 private:
     StyleUtil() = default;

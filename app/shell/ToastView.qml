@@ -1,10 +1,18 @@
 import QtQuick
+import QtQuick.Controls
 import Norvo
 
-// The toast: white text on a dark rounded plate in the middle of the window. Touches pass through.
+// The toast: white text on a dark rounded plate in the middle of the window. It lives in the
+// window's overlay above every popup (dialogs, sheets, menus, the modal loading indicator), and it
+// has no input handlers, so presses and clicks reach whatever lies beneath it.
 Item {
     id: toastView
+    objectName: "toastView"
+    parent: Overlay.overlay
     anchors.fill: parent
+    // Above the popups of the overlay, which stack from z 0 in the order they open.
+    z: 1000000
+    visible: plate.opacity > 0
 
     Rectangle {
         id: plate
@@ -20,6 +28,7 @@ Item {
 
         Text {
             id: label
+            objectName: "toastText"
             anchors.centerIn: parent
             width: Math.min(implicitWidth, toastView.width * 0.8)
             text: ToastUtil.text

@@ -5,7 +5,6 @@
 #include "startup/MyApp.h"
 #include "startup/Platform.h"
 
-#include <QFile>
 #include <QJSEngine>
 #include <QUrlQuery>
 
@@ -204,18 +203,13 @@ int XRouter::topRouteKey() const
 
 QVariantMap XRouter::viewPage(const Page &page)
 {
-    const QString qmlFile = QStringLiteral(":/Norvo/%1.qml").arg(page.pageClass);
-    const bool exists = QFile::exists(qmlFile);
-    QVariantMap properties{{QStringLiteral("params"), page.params}, {QStringLiteral("routeKey"), page.key}};
-    if (!exists)
-        properties.insert(QStringLiteral("pageClass"), page.pageClass);
+    const QVariantMap properties{{QStringLiteral("params"), page.params}, {QStringLiteral("routeKey"), page.key}};
     const bool fades = page.kind == PageKind::Standard;
     const bool slides = page.kind == PageKind::IosPage;
     return {
         {QStringLiteral("key"), page.key},
         {QStringLiteral("name"), page.name},
-        {QStringLiteral("source"),
-         exists ? QUrl(QLatin1String("qrc") + qmlFile) : QUrl(QStringLiteral("qrc:/Norvo/RoutePlaceholderPage.qml"))},
+        {QStringLiteral("source"), pageSource(page.pageClass)},
         {QStringLiteral("properties"), properties},
         {QStringLiteral("kind"), int(page.kind)},
         {QStringLiteral("fades"), fades},
@@ -223,6 +217,11 @@ QVariantMap XRouter::viewPage(const Page &page)
         // A plain page has no visible animation; the others take 300 ms.
         {QStringLiteral("duration"), fades || slides ? 300 : 0},
     };
+}
+
+QUrl XRouter::pageSource(const QString &pageClass)
+{
+    return QUrl(QStringLiteral("qrc:/Norvo/%1.qml").arg(pageClass));
 }
 
 QVariantList XRouter::viewPages() const

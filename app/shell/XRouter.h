@@ -16,8 +16,7 @@ class QJSEngine;
 //
 // A routed page is a QML file named after its page class (qrc:/Norvo/<PageClass>.qml) that declares
 // `property var params` (the route parameters, a map of strings) and `property int routeKey` (its
-// route, for MyApp::routeObserver). A page class without a QML file yet is shown by
-// RoutePlaceholderPage.qml, which names the class.
+// route, for MyApp::routeObserver).
 class XRouter : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -88,6 +87,9 @@ public:
     Q_INVOKABLE int topRouteKey() const;
     // What the view needs to build a page: source, properties, transition.
     Q_INVOKABLE QVariantList viewPages() const;
+
+    // The QML file of a page class.
+    static QUrl pageSource(const QString &pageClass);
 
     // Back to the first location with nothing else on the stack (tests, the gallery).
     void resetForTesting();

@@ -29,11 +29,11 @@ set(shell_QML
     SplashPage.qml
     ListToggle.qml
     LocalAssetImage.qml
+    MarkdownPage.qml
     NavigationIcon.qml
     NorvoPanel.qml
     OverlayHost.qml
     PanelButton.qml
-    RoutePlaceholderPage.qml
     RouterView.qml
     TfTranLoadingDialog.qml
     ThemeMenuBar.qml

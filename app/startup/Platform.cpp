@@ -40,14 +40,21 @@ QString Platform::operatingSystemVersion() const
     return version == QLatin1String("unknown") ? QSysInfo::kernelVersion() : version;
 }
 
+QStringList Platform::preferredLocales() const
+{
+    if (m_preferredLocales)
+        return *m_preferredLocales;
+    QStringList languages = QLocale::system().uiLanguages();
+    languages.removeAll(QStringLiteral("C")); // the POSIX locale names no language
+    return languages;
+}
+
 std::optional<QString> Platform::preferredLocale() const
 {
-    if (m_preferredLocale)
-        return *m_preferredLocale;
-    const QStringList languages = QLocale::system().uiLanguages();
-    if (languages.isEmpty() || languages.first() == QLatin1String("C"))
+    const QStringList locales = preferredLocales();
+    if (locales.isEmpty())
         return std::nullopt;
-    return languages.first();
+    return locales.first();
 }
 
 Platform::Brightness Platform::brightness() const
@@ -89,7 +96,12 @@ void Platform::overrideOperatingSystem(const QString &name)
 
 void Platform::overridePreferredLocale(std::optional<QString> locale)
 {
-    m_preferredLocale = std::move(locale);
+    overridePreferredLocales(locale ? QStringList{*locale} : QStringList());
+}
+
+void Platform::overridePreferredLocales(const QStringList &locales)
+{
+    m_preferredLocales = locales;
 }
 
 void Platform::overrideWindowSize(QSizeF size)
@@ -108,7 +120,7 @@ void Platform::setBrightness(Brightness brightness)
 void Platform::resetOverrides()
 {
     m_operatingSystem.reset();
-    m_preferredLocale.reset();
+    m_preferredLocales.reset();
     m_windowSize.reset();
 }
 

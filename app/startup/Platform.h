@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The one place that answers "what platform is this?". Tests override any answer so the
@@ -18,7 +19,10 @@ public:
     // Lower-case operating system name: "windows", "android", "ios", "macos" or "linux".
     QString operatingSystem() const;
     QString operatingSystemVersion() const;
-    // The platform's preferred locale name ("en_US", "iw"), or none when it reports none.
+    // The platform's preferred locale names, most preferred first ("fr_FR", "en_US"); empty when
+    // it reports none.
+    QStringList preferredLocales() const;
+    // The most preferred of them, or none when it reports none.
     std::optional<QString> preferredLocale() const;
     Brightness brightness() const;
     // Logical size of the application window; empty when there is no window yet.
@@ -32,6 +36,7 @@ public:
     // Test and host hooks. An override stays until reset.
     void overrideOperatingSystem(const QString &name);
     void overridePreferredLocale(std::optional<QString> locale);
+    void overridePreferredLocales(const QStringList &locales);
     void overrideWindowSize(QSizeF size);
     void setBrightness(Brightness brightness);
     void resetOverrides();
@@ -45,7 +50,7 @@ private:
     Brightness systemBrightness() const;
 
     std::optional<QString> m_operatingSystem;
-    std::optional<std::optional<QString>> m_preferredLocale;
+    std::optional<QStringList> m_preferredLocales;
     std::optional<QSizeF> m_windowSize;
     Brightness m_brightness = Brightness::light;
 };

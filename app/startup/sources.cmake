@@ -1,5 +1,6 @@
 set(startup_SOURCES
     Analytics.cpp Analytics.h
+    AppLifecycle.cpp AppLifecycle.h
     AppMain.cpp AppMain.h
     AppSettings.cpp AppSettings.h
     CacheManager.cpp CacheManager.h

@@ -8,6 +8,7 @@
 
 #include "network/Api.h"
 #include "shell/NorvoLocalManager.h"
+#include "shell/ShellSetup.h"
 #include "shell/ToastUtil.h"
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
@@ -162,13 +163,14 @@ private:
         QTRY_VERIFY(!XLoading::isShowing());
     }
 
-    // The toast shows `text` on screen.
+    // The toast shows `text` on screen, drawn above the sign-in dialogs.
     void verifyToast(const QString &text)
     {
         QTRY_COMPARE_WITH_TIMEOUT(ToastUtil::instance().text(), text, 15000);
         QQuickItem *plate = view->findItem(QStringLiteral("toastPlate"));
         QVERIFY(plate);
         QTRY_VERIFY(plate->isVisible());
+        QTRY_VERIFY(view->isOnTop(plate));
     }
 
     static void addLayouts()
@@ -433,6 +435,67 @@ private slots:
 
         // Its own close text closes the sign-in screen and its dialog.
         CHECKED(clickItem("loginCloseBtn"));
+        CHECKED(waitForRoute("home"));
+        QTRY_VERIFY(popups(view->contentItem(), QStringLiteral("loginDialog")).isEmpty());
+    }
+
+    // The texts follow the first of the system's preferred languages that the catalogue has,
+    // Chinese only when none of them is there.
+    void preferredLanguagesPickTheFirstTheCatalogueHas_data()
+    {
+        QTest::addColumn<QStringList>("locales");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("French, then English") << QStringList{"fr_FR", "en_US"} << "en";
+        QTest::newRow("German, French, then Chinese") << QStringList{"de", "fr", "zh_CN", "en"} << "zh";
+        QTest::newRow("none of them") << QStringList{"fr", "de"} << "zh";
+    }
+    void preferredLanguagesPickTheFirstTheCatalogueHas()
+    {
+        QFETCH(QStringList, locales);
+        QFETCH(QString, language);
+        Platform::instance().overridePreferredLocales(locales);
+        QVERIFY(ShellSetup::loadTexts());
+        CHECKED(openLogin("desktop"));
+        QQuickItem *title = view->waitForItem(QStringLiteral("loginTitle"));
+        QVERIFY(title);
+        const QString expected = NorvoLocalManager::catalogue().value(language).value(QStringLiteral("loginTitle"));
+        QVERIFY(!expected.isEmpty());
+        QTRY_COMPARE(title->property("text").toString(), expected);
+        QTRY_VERIFY(view->isOnTop(title)); // once the dialog has faded in
+
+        Platform::instance().overridePreferredLocale(QStringLiteral("en_US"));
+        QVERIFY(ShellSetup::loadTexts());
+    }
+
+    // On a window much wider than high the dialog keeps its width but not its 95 % height: it stays
+    // inside the window, its close control can be reached, and the content scrolls inside it.
+    void wideWindowKeepsTheDialogInside()
+    {
+        const QSize wide(2400, 800);
+        Platform::instance().overrideOperatingSystem(QStringLiteral("linux"));
+        Platform::instance().overrideWindowSize(QSizeF(wide));
+        router().go(QStringLiteral("home"));
+        router().push(QStringLiteral("login"));
+        view = std::make_unique<OffscreenQuickWindow>(wide);
+        QVERIFY2(view->load(), qPrintable(view->errorText()));
+        QVERIFY(focusedField("emailField"));
+        QTRY_COMPARE(openPopups(view->contentItem(), QStringLiteral("loginDialog")).size(), 1);
+        QObject *dialog = openPopups(view->contentItem(), QStringLiteral("loginDialog")).constFirst();
+        QCOMPARE(dialog->property("width").toReal(), qreal(qRound(wide.width() * 0.52)));
+        QQuickItem *content = view->findItem(QStringLiteral("loginDialogContent"));
+        QVERIFY(content);
+        const QRectF inScene = content->mapRectToScene(QRectF(0, 0, content->width(), content->height()));
+        QVERIFY2(inScene.top() >= 0 && inScene.bottom() <= wide.height(), qPrintable(QStringLiteral("%1..%2").arg(inScene.top()).arg(inScene.bottom())));
+        QVERIFY(dialog->property("height").toReal() <= wide.height() - 2 * 24);
+
+        // Everything the screen holds can be scrolled to; the close control is on top and works.
+        QVERIFY(content->property("contentHeight").toReal() >= content->height());
+        QQuickItem *close = view->waitForItem(QStringLiteral("loginCloseBtn"));
+        QVERIFY(close);
+        const QRectF closeRect = close->mapRectToScene(QRectF(0, 0, close->width(), close->height()));
+        QVERIFY(QRectF(QPointF(0, 0), QSizeF(wide)).contains(closeRect));
+        QVERIFY(view->isOnTop(close));
+        view->click(close);
         CHECKED(waitForRoute("home"));
         QTRY_VERIFY(popups(view->contentItem(), QStringLiteral("loginDialog")).isEmpty());
     }

@@ -1,4 +1,5 @@
 #include "shell/AssetImageProvider.h"
+#include "shell/HomePageState.h"
 #include "shell/Dialogs.h"
 #include "shell/NorvoLocalDelegate.h"
 #include "shell/NorvoLocalManager.h"
@@ -345,25 +346,19 @@ private slots:
         QCOMPARE(router.topRouteKey(), personal);
     }
 
-    void viewGetsAPlaceholderForMissingPages()
+    void everyRouteHasItsOwnView()
     {
-        // A route whose page has no view of its own yet gets the placeholder, named after its class.
-        // Screens gain their views over time, so the route is looked up rather than named.
-        const XRouter::Route *missing = nullptr;
+        // Each route shows its own page; there is no stand-in that would name a class on screen.
         for (const XRouter::Route &route : XRouter::routes()) {
-            if (!QFile::exists(QStringLiteral(":/Norvo/%1.qml").arg(route.pageClass())))
-                missing = &route;
+            XRouter::router().push(route.name);
+            const QVariantMap page = XRouter::router().viewPages().last().toMap();
+            const QUrl source = page.value("source").toUrl();
+            QCOMPARE(source, QUrl("qrc:/Norvo/" + route.pageClass() + ".qml"));
+            QVERIFY2(QFile::exists(":" + source.path()), qPrintable(source.toString()));
+            QCOMPARE(page.value("properties").toMap().keys(), QStringList({"params", "routeKey"}));
         }
-        if (!missing)
-            QSKIP("every page has its own view");
-        XRouter::router().push(missing->name);
-        const QVariantMap placeholder = XRouter::router().viewPages().last().toMap();
-        QCOMPARE(placeholder.value("source").toUrl(), QUrl("qrc:/Norvo/RoutePlaceholderPage.qml"));
-        QCOMPARE(placeholder.value("properties").toMap().value("pageClass").toString(), missing->pageClass());
-        XRouter::router().push("web", {{"url", "x"}});
-        const QVariantMap web = XRouter::router().viewPages().last().toMap();
-        QCOMPARE(web.value("source").toUrl(), QUrl("qrc:/Norvo/WebViewPage.qml"));
-        QVERIFY(!web.value("properties").toMap().contains("pageClass"));
+        for (int tab = 0; tab < HomePageState::tabCount; ++tab)
+            QVERIFY(QFile::exists(":" + HomePageState::tabSourceFor(tab).path()));
     }
 
     void sessionExpiryOpensSignIn()
@@ -478,20 +473,26 @@ private slots:
 
     void languageChoice_data()
     {
-        QTest::addColumn<std::optional<QString>>("locale");
+        QTest::addColumn<QStringList>("locales");
         QTest::addColumn<QString>("language");
-        QTest::newRow("Chinese, Taiwan") << std::optional<QString>("zh_TW") << "zh";
-        QTest::newRow("English, US") << std::optional<QString>("en-US") << "en";
-        QTest::newRow("French falls back to Chinese") << std::optional<QString>("fr_FR") << "zh";
-        QTest::newRow("old Hebrew subtag is Hebrew, unsupported") << std::optional<QString>("iw") << "zh";
-        QTest::newRow("no locale") << std::optional<QString>() << "zh";
+        QTest::newRow("Chinese, Taiwan") << QStringList{"zh_TW"} << "zh";
+        QTest::newRow("English, US") << QStringList{"en-US"} << "en";
+        QTest::newRow("French falls back to Chinese") << QStringList{"fr_FR"} << "zh";
+        QTest::newRow("old Hebrew subtag is Hebrew, unsupported") << QStringList{"iw"} << "zh";
+        QTest::newRow("no locale") << QStringList() << "zh";
+        QTest::newRow("French, then English") << QStringList{"fr", "en"} << "en";
+        QTest::newRow("French, German, then English, UK") << QStringList{"fr-FR", "de-DE", "en-GB"} << "en";
+        QTest::newRow("French, then Chinese") << QStringList{"fr", "zh-Hans-CN", "en"} << "zh";
+        QTest::newRow("English before Chinese") << QStringList{"en", "zh"} << "en";
+        QTest::newRow("none supported") << QStringList{"fr", "de"} << "zh";
+        QTest::newRow("empty name skipped") << QStringList{"", "en"} << "en";
     }
 
     void languageChoice()
     {
-        QFETCH(std::optional<QString>, locale);
+        QFETCH(QStringList, locales);
         QFETCH(QString, language);
-        QCOMPARE(NorvoLocalDelegate::resolveLanguage(locale), language);
+        QCOMPARE(NorvoLocalDelegate::resolveLanguage(locales), language);
     }
 
     void supportedLocales()

@@ -110,6 +110,99 @@ private slots:
         QTRY_VERIFY(plate->isVisible());
     }
 
+    // A toast shows above every popup, the modal loading indicator included: at its plate the
+    // window shows the toast, not the dialog or the indicator's white card.
+    void toastDrawsAboveDialogsAndTheLoadingIndicator()
+    {
+        Dialogs::instance().showAlertDialog("", "Delete this chat?", "Delete", "Cancel");
+        QQuickItem *alert = nullptr;
+        QTRY_VERIFY((alert = m_view.waitForItem("alertPanel")));
+        XLoading::show();
+        QObject *loading = m_window->findChild<QObject *>("loadingDialog");
+        QVERIFY(loading);
+        QTRY_VERIFY(loading->property("opened").toBool());
+
+        ToastUtil::show("Wrong password");
+        QQuickItem *plate = m_view.findItem("toastPlate");
+        QVERIFY(plate);
+        QTRY_COMPARE(plate->opacity(), 1.0);
+        QTRY_VERIFY(m_view.isOnTop(plate));
+        QQuickItem *text = m_view.findItem("toastText");
+        QVERIFY(m_view.isOnTop(text));
+        QCOMPARE(text->property("text").toString(), QString("Wrong password"));
+        // Drawn: the plate's dark colour at its left edge, where the indicator's card is white.
+        const QImage frame = m_window->grabWindow();
+        const QPoint edge = plate->mapToScene(QPointF(4, plate->height() / 2)).toPoint();
+        QVERIFY2(frame.pixelColor(edge).lightness() < 60, qPrintable(frame.pixelColor(edge).name()));
+    }
+
+    // The toast takes no input: a click on it reaches the control beneath, here a button in a
+    // modal dialog.
+    void toastLetsClicksThrough()
+    {
+        OffscreenQuickWindow scene({ 390, 844 });
+        QVERIFY2(scene.load(R"(
+            import QtQuick
+            import QtQuick.Controls
+            import Norvo
+            ApplicationWindow {
+                width: 390; height: 844; visible: true
+                Popup {
+                    parent: Overlay.overlay
+                    modal: true
+                    visible: true
+                    closePolicy: Popup.NoAutoClose
+                    anchors.centerIn: parent
+                    width: 300; height: 200
+                    MouseArea {
+                        objectName: "beneath"
+                        anchors.fill: parent
+                        property int clicks: 0
+                        onClicked: clicks++
+                    }
+                }
+                OverlayHost {}
+            }
+        )"), qPrintable(scene.errorText()));
+        QQuickItem *beneath = nullptr;
+        QTRY_VERIFY((beneath = scene.waitForItem("beneath")));
+        ToastUtil::show("Copied");
+        QQuickItem *plate = OffscreenQuickWindow::findItem(scene.contentItem(), "toastPlate");
+        QVERIFY(plate);
+        QTRY_COMPARE(plate->opacity(), 1.0);
+        QVERIFY(scene.isOnTop(plate));
+        scene.click(plate);
+        QTRY_COMPARE(beneath->property("clicks").toInt(), 1);
+    }
+
+    // The "md" route is an empty page: nothing to read, least of all a class name, and a back
+    // control that closes it.
+    void markdownRouteIsAnEmptyPageWithBack()
+    {
+        QQuickItem *stack = m_view.findItem("router");
+        QVERIFY(stack);
+        XRouter &router = XRouter::router();
+        router.resetForTesting();
+        QTRY_COMPARE(stack->property("depth").toInt(), 1);
+        router.push("md", {{"text", "# Heading\n\nSome *text*."}});
+        QTRY_COMPARE(stack->property("depth").toInt(), 2);
+        QTRY_COMPARE(stack->property("busy").toBool(), false);
+        auto *page = stack->property("currentItem").value<QQuickItem *>();
+        QVERIFY(page);
+        QStringList texts;
+        for (QQuickItem *item : OffscreenQuickWindow::collect(page, "QQuickText")) {
+            if (item->isVisible() && !item->property("text").toString().isEmpty())
+                texts << item->property("text").toString();
+        }
+        QVERIFY2(texts.isEmpty(), qPrintable(texts.join(" | ")));
+        QQuickItem *back = OffscreenQuickWindow::findItem(page, "backControl");
+        QVERIFY(back && back->isVisible());
+        QVERIFY(m_view.isOnTop(back));
+        m_view.click(back);
+        QTRY_COMPARE(router.depth(), 1);
+        QTRY_COMPARE(stack->property("depth").toInt(), 1);
+    }
+
 private:
     QTemporaryDir m_home;
     OffscreenQuickWindow m_view { { 390, 844 } };

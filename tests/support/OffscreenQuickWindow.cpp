@@ -5,6 +5,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
+#include <algorithm>
 
 void qml_register_types_Norvo();
 
@@ -146,6 +147,63 @@ QList<QQuickItem *> OffscreenQuickWindow::collect(QQuickItem *root, const char *
     for (QQuickItem *child : children)
         found << collect(child, className);
     return found;
+}
+
+namespace {
+
+// The last item in paint order under `item` (itself included) that draws something at `scenePos`.
+QQuickItem *topDrawnAt(QQuickItem *item, QPointF scenePos)
+{
+    if (!item->isVisible() || item->opacity() <= 0)
+        return nullptr;
+    const QPointF local = item->mapFromScene(scenePos);
+    if (item->clip() && !item->contains(local))
+        return nullptr;
+    QList<QQuickItem *> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(),
+                     [](const QQuickItem *a, const QQuickItem *b) { return a->z() < b->z(); });
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        if ((*it)->z() < 0)
+            break;
+        if (QQuickItem *found = topDrawnAt(*it, scenePos))
+            return found;
+    }
+    if (item->flags().testFlag(QQuickItem::ItemHasContents) && item->contains(local))
+        return item;
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        if ((*it)->z() >= 0)
+            continue;
+        if (QQuickItem *found = topDrawnAt(*it, scenePos))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QQuickItem *OffscreenQuickWindow::itemOnTopAt(QPointF windowPos) const
+{
+    QQuickItem *root = contentItem();
+    return root ? topDrawnAt(root, windowPos) : nullptr;
+}
+
+bool OffscreenQuickWindow::isWithin(QQuickItem *item, QQuickItem *ancestor)
+{
+    return item && ancestor && (item == ancestor || ancestor->isAncestorOf(item));
+}
+
+bool OffscreenQuickWindow::isShown(QQuickItem *item)
+{
+    for (QQuickItem *at = item; at; at = at->parentItem()) {
+        if (!at->isVisible() || at->opacity() == 0)
+            return false;
+    }
+    return item != nullptr;
+}
+
+bool OffscreenQuickWindow::isOnTop(QQuickItem *item) const
+{
+    return item && isWithin(itemOnTopAt(item->mapToScene(QPointF(item->width() / 2, item->height() / 2))), item);
 }
 
 void OffscreenQuickWindow::click(QQuickItem *item) const

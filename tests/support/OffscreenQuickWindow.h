@@ -52,6 +52,16 @@ public:
     // Every item under `root` (itself included) whose class inherits `className` ("QQuickText").
     static QList<QQuickItem *> collect(QQuickItem *root, const char *className);
 
+    // The item drawn on top at a window point: the last item in paint order (z, then tree order)
+    // that draws something there, searched from the window's content item, so popups and the
+    // overlay count like any other item. Null when nothing is drawn there.
+    QQuickItem *itemOnTopAt(QPointF windowPos) const;
+    // Whether the item on top at the centre of `item` is `item` or lies inside it.
+    bool isOnTop(QQuickItem *item) const;
+    static bool isWithin(QQuickItem *item, QQuickItem *ancestor);
+    // Whether the item and every item it lies in are visible and not fully transparent.
+    static bool isShown(QQuickItem *item);
+
     // A left click at the item's centre (or at `local`, in the item's coordinates), as a user would.
     void click(QQuickItem *item) const;
     void click(QQuickItem *item, QPointF local) const;

@@ -9,6 +9,8 @@ Page {
     id: page
     property var params: ({})
     property int routeKey: 0
+    // The home tab shown, which the tabbed home sets when it builds its tabs.
+    property alias homeTab: pageState.currentTab
     property int sheetId: -1
     // The rows shown: the state's (the gallery passes a sample list).
     property var rowModel: pageState.chats
@@ -30,6 +32,8 @@ Page {
         routeKey: page.routeKey
         onAddSheetRequested: page.sheetId = Dialogs.showNorvoEditContentDialog(addSheet, {})
         onAddSheetCloseRequested: if (page.sheetId >= 0) Dialogs.close(page.sheetId)
+        onRowMenuRequested: rowMenu.popup()
+        onRowMenuCloseRequested: rowMenu.close()
     }
 
     header: Item {
@@ -214,15 +218,16 @@ Page {
             MouseArea {
                 anchors.fill: parent
                 acceptedButtons: Qt.RightButton
-                onClicked: (mouse) => { rowMenu.row = row.index; rowMenu.popup() }
+                onClicked: pageState.openRowMenu(row.index)
             }
         }
     }
 
     Menu {
         id: rowMenu
-        property int row: -1
+        objectName: "rowMenu"
         width: 100
+        onClosed: pageState.rowMenuClosed()
         background: Rectangle {
             implicitWidth: 100
             color: ThemeHost.colors.cardColor
@@ -233,7 +238,7 @@ Page {
         MenuItem {
             objectName: "deleteMenuItem"
             text: NorvoLocalManager.texts.chatListDelete
-            onTriggered: pageState.deleteChat(rowMenu.row)
+            onTriggered: pageState.deleteMenuChat()
         }
     }
 

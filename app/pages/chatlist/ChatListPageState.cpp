@@ -12,17 +12,19 @@
 #include "shell/ToastUtil.h"
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
+#include "startup/AppLifecycle.h"
 #include "startup/LoginManager.h"
 #include "startup/MyApp.h"
 #include "startup/Platform.h"
 #include "shell/RouteObserver.h"
 
-#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 
 ChatListPageState::ChatListPageState(QObject *parent) : QObject(parent)
 {
+    connect(&m_rowMenu, &RowMenuTarget::openRequested, this, &ChatListPageState::rowMenuRequested);
+    connect(&m_rowMenu, &RowMenuTarget::closeRequested, this, &ChatListPageState::rowMenuCloseRequested);
     EventBus &bus = EventBusUtil::getInstance();
     m_loginSubscription = bus.on<LoginEvent>(this, [this](const LoginEvent &) { syncChatList(); });
     m_tabSubscription = bus.on<TabBarSelectEvent>(this, [this](const TabBarSelectEvent &event) {
@@ -30,12 +32,7 @@ ChatListPageState::ChatListPageState(QObject *parent) : QObject(parent)
         emit changed();
         syncChatList();
     });
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive)
-                applicationResumed();
-        });
-    }
+    connect(&AppLifecycle::instance(), &AppLifecycle::resumed, this, &ChatListPageState::applicationResumed);
     syncChatList();
 }
 
@@ -44,6 +41,14 @@ ChatListPageState::~ChatListPageState()
     m_loginSubscription.cancel();
     m_tabSubscription.cancel();
     MyApp::routeObserver().unsubscribe(this);
+}
+
+void ChatListPageState::setCurrentTab(int tab)
+{
+    if (tab == m_currentTab)
+        return;
+    m_currentTab = tab;
+    emit changed();
 }
 
 void ChatListPageState::setRouteKey(int key)

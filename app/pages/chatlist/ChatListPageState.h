@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChatListRows.h"
+#include "pages/RowMenuTarget.h"
 #include "event/EventBus.h"
 #include "network/models/PromptInfo.h"
 #include "network/models/SyncChatListModel.h"
@@ -20,7 +21,9 @@ class ChatListPageState : public QObject {
     Q_PROPERTY(bool firstLoad READ firstLoad NOTIFY changed)
     Q_PROPERTY(bool syncing READ syncing NOTIFY changed)
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
-    Q_PROPERTY(int currentTab READ currentTab NOTIFY changed)
+    // The home tab shown. The tabbed home tells the page which tab it shows when it builds it, and
+    // every tab-select event after that.
+    Q_PROPERTY(int currentTab READ currentTab WRITE setCurrentTab NOTIFY changed)
     Q_PROPERTY(int routeKey READ routeKey WRITE setRouteKey NOTIFY changed)
     Q_PROPERTY(QVariantList promptChoices READ promptChoices NOTIFY sheetChanged)
     Q_PROPERTY(int chosenPrompt READ chosenPrompt NOTIFY sheetChanged) // -1: none
@@ -37,6 +40,7 @@ public:
     bool syncing() const { return m_syncing; }
     bool empty() const { return m_rows.rowCount() == 0; }
     int currentTab() const { return m_currentTab; }
+    void setCurrentTab(int tab);
     int routeKey() const { return m_routeKey; }
     void setRouteKey(int key);
     std::optional<QString> selectedChatId() const { return m_selectedChatId; }
@@ -52,6 +56,11 @@ public:
     Q_INVOKABLE void open(int row);
     // Asks for confirmation, then deletes the chat on the service.
     Q_INVOKABLE void deleteChat(int row);
+    // The right-click menu of a row: it opens on the row's chat, its entry deletes that chat
+    // wherever a refresh has moved it, and it closes when the chat leaves the list.
+    Q_INVOKABLE void openRowMenu(int row) { m_rowMenu.openOn(row); }
+    Q_INVOKABLE void deleteMenuChat() { deleteChat(m_rowMenu.currentRow()); }
+    Q_INVOKABLE void rowMenuClosed() { m_rowMenu.forget(); }
     void _deleteConfirmed(const std::optional<QString> &chatId);
     Q_INVOKABLE void addChat();
     // The sheet's add button: the name as typed.
@@ -73,6 +82,9 @@ signals:
     // The view opens the add-chat sheet, or closes it.
     void addSheetRequested();
     void addSheetCloseRequested();
+    // The view shows the row menu, or closes it.
+    void rowMenuRequested();
+    void rowMenuCloseRequested();
 
 private:
     void applicationResumed();
@@ -81,6 +93,7 @@ private:
     bool fillFromStore(const std::optional<SyncChatListModel> &reply);
 
     ChatListRows m_rows;
+    RowMenuTarget m_rowMenu{m_rows, ChatListRows::ChatIdRole};
     bool m_firstLoad = true;
     bool m_syncing = false;
     int m_currentTab = 0;

@@ -22,6 +22,8 @@ Item {
         content: Component {
             Item {
                 id: body
+                // The height the content needs: a shorter dialog scrolls it.
+                implicitHeight: column.y + column.height + 24 + footer.height + 20
                 // A tap on the empty background removes keyboard focus.
                 MouseArea { anchors.fill: parent; onClicked: body.forceActiveFocus() }
 
@@ -46,6 +48,7 @@ Item {
                     spacing: 14
 
                     Text {
+                        objectName: "loginTitle"
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.WordWrap
@@ -98,6 +101,7 @@ Item {
                 }
 
                 Column {
+                    id: footer
                     anchors.bottom: parent.bottom
                     anchors.bottomMargin: 20
                     anchors.left: parent.left

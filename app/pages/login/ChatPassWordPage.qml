@@ -20,8 +20,11 @@ Item {
         content: Component {
             Item {
                 id: body
+                // The height the content needs: a shorter dialog scrolls it.
+                implicitHeight: column.y + column.height + 20
                 MouseArea { anchors.fill: parent; onClicked: body.forceActiveFocus() }
                 Column {
+                    id: column
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.leftMargin: pageState.sideMargin

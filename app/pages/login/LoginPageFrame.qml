@@ -3,8 +3,9 @@ import QtQuick.Controls
 import Norvo
 
 // The surface of a sign-in screen. On the desktop layout the screen itself is transparent and,
-// 200 ms after it opens, shows its content in a dialog 52 % of the window wide that a tap outside
-// does not close; closing the dialog closes the screen. Elsewhere the content fills the screen.
+// 200 ms after it opens, shows its content in a dialog 52 % of the window wide (never taller than
+// the window, its content scrolling inside) that a tap outside does not close; closing the dialog
+// closes the screen. Elsewhere the content fills the screen.
 Item {
     id: frame
     required property var pageState
@@ -79,8 +80,10 @@ Item {
         focus: true
         padding: 0
         closePolicy: Popup.NoAutoClose
-        width: parent ? Math.round(parent.width * 0.52) : 0
-        height: Math.round(width * 0.95)
+        // 52 % of the window wide and 95 % of that high, but never taller than the window allows.
+        readonly property size panelSize: parent ? StyleUtil.desktopPanelSize(parent.width, parent.height) : Qt.size(0, 0)
+        width: panelSize.width
+        height: panelSize.height
         x: parent ? Math.round((parent.width - width) / 2) : 0
         y: parent ? Math.round((parent.height - height) / 2) : 0
         background: Rectangle {
@@ -90,12 +93,19 @@ Item {
             border.color: ThemeHost.colors.dividerColor
         }
         Overlay.modal: Rectangle { color: frame.barrierColor }
-        contentItem: Item {
+        // The content scrolls when the dialog is shorter than it needs.
+        contentItem: Flickable {
+            id: dialogScroll
             objectName: "loginDialogContent"
             clip: true
+            contentWidth: width
+            contentHeight: Math.max(height, dialogLoader.item ? dialogLoader.item.implicitHeight : 0)
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: dialogScroll.contentHeight > dialogScroll.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
             Loader {
                 id: dialogLoader
-                anchors.fill: parent
+                width: dialogScroll.width
+                height: dialogScroll.contentHeight
                 active: frame.desktop
                 sourceComponent: frame.content
             }

@@ -29,8 +29,9 @@ Item {
     Rectangle {
         id: surface
         objectName: "accountPanel"
-        width: page.desktop ? Math.round(page.width * 0.52) : page.width
-        height: page.desktop ? Math.round(width * 0.95) : page.height
+        readonly property size panelSize: StyleUtil.desktopPanelSize(page.width, page.height)
+        width: page.desktop ? panelSize.width : page.width
+        height: page.desktop ? panelSize.height : page.height
         anchors.centerIn: parent
         radius: page.desktop ? 10 : 0
         color: ThemeHost.colors.backgroundColor
@@ -58,68 +59,81 @@ Item {
             }
         }
 
-        Column {
+        // The content scrolls when the panel is shorter than it needs.
+        Flickable {
+            id: scroller
             anchors.top: bar.bottom
-            anchors.topMargin: 8
-            x: 16
-            width: parent.width - 32
-            spacing: 22
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            contentWidth: width
+            contentHeight: content.height + 16
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
 
-            PersonalSection {
-                width: parent.width
-                heading: NorvoLocalManager.texts.accountName
-                Item {
+            Column {
+                id: content
+                y: 8
+                x: 16
+                width: scroller.width - 32
+                spacing: 22
+
+                PersonalSection {
                     width: parent.width
-                    implicitHeight: 84
-                    Column {
-                        anchors.left: parent.left
-                        anchors.leftMargin: 16
-                        anchors.right: parent.right
-                        anchors.rightMargin: 16
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 8
-                        Text {
-                            objectName: "currentName"
-                            width: parent.width
-                            text: pageState.userName
-                            color: ThemeHost.colors.textColor
-                            font.pixelSize: 18
-                            font.weight: Font.DemiBold
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                        }
-                        Text {
-                            objectName: "changeNameAction"
-                            text: NorvoLocalManager.texts.accountChargeName
-                            color: "#337BF6"
-                            font.pixelSize: 15
-                            MouseArea {
-                                anchors.fill: parent
-                                anchors.margins: -8
-                                cursorShape: Qt.PointingHandCursor
-                                onClicked: pageState.openEditor()
+                    heading: NorvoLocalManager.texts.accountName
+                    Item {
+                        width: parent.width
+                        implicitHeight: 84
+                        Column {
+                            anchors.left: parent.left
+                            anchors.leftMargin: 16
+                            anchors.right: parent.right
+                            anchors.rightMargin: 16
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 8
+                            Text {
+                                objectName: "currentName"
+                                width: parent.width
+                                text: pageState.userName
+                                color: ThemeHost.colors.textColor
+                                font.pixelSize: 18
+                                font.weight: Font.DemiBold
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                            }
+                            Text {
+                                objectName: "changeNameAction"
+                                text: NorvoLocalManager.texts.accountChargeName
+                                color: "#337BF6"
+                                font.pixelSize: 15
+                                MouseArea {
+                                    anchors.fill: parent
+                                    anchors.margins: -8
+                                    cursorShape: Qt.PointingHandCursor
+                                    onClicked: pageState.openEditor()
+                                }
                             }
                         }
                     }
                 }
-            }
 
-            Rectangle {
-                width: parent.width
-                height: 52
-                radius: 12
-                color: ThemeHost.colors.cardColor
-                PersonalRow {
-                    objectName: "deleteAccountRow"
-                    anchors.fill: parent
-                    chevron: false
-                    onClicked: pageState.deleteAccount()
-                    Text {
-                        anchors.centerIn: parent
-                        text: NorvoLocalManager.texts.accountDeleteAccount
-                        color: "#E02020"
-                        font.pixelSize: 16
-                        font.weight: Font.DemiBold
+                Rectangle {
+                    width: parent.width
+                    height: 52
+                    radius: 12
+                    color: ThemeHost.colors.cardColor
+                    PersonalRow {
+                        objectName: "deleteAccountRow"
+                        anchors.fill: parent
+                        chevron: false
+                        onClicked: pageState.deleteAccount()
+                        Text {
+                            anchors.centerIn: parent
+                            text: NorvoLocalManager.texts.accountDeleteAccount
+                            color: "#E02020"
+                            font.pixelSize: 16
+                            font.weight: Font.DemiBold
+                        }
                     }
                 }
             }

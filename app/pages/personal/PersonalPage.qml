@@ -8,7 +8,8 @@ Page {
     id: page
     property var params: ({})
     property int routeKey: 0
-    property string pageClass
+    // The home tab shown, which the tabbed home sets when it builds its tabs.
+    property alias homeTab: pageState.currentIndex
     readonly property color accent: "#337BF6"
     readonly property color danger: "#E02020"
 
@@ -147,6 +148,7 @@ Page {
                         }
                     }
                     swipe.right: Rectangle {
+                        objectName: "swipeDelete"
                         width: 80
                         height: keyRow.height
                         anchors.right: parent.right
@@ -160,10 +162,9 @@ Page {
                             color: "white"
                             font.pixelSize: 14
                         }
-                        MouseArea {
-                            anchors.fill: parent
-                            onClicked: { keyRow.swipe.close(); pageState.addOrDeleteAppKey() }
-                        }
+                        // The swipe delegate takes the presses on its revealed actions for itself
+                        // and reports a click through its attached signal.
+                        SwipeDelegate.onClicked: { keyRow.swipe.close(); pageState.addOrDeleteAppKey() }
                     }
                     onClicked: pageState.selectCharOrAppKey(false)
                     MouseArea {

@@ -10,12 +10,12 @@
 #include "shell/UrlLauncher.h"
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
+#include "startup/AppLifecycle.h"
 #include "startup/AppSettings.h"
 #include "startup/LoginManager.h"
 #include "startup/MyApp.h"
 #include "startup/Platform.h"
 
-#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 
@@ -29,12 +29,7 @@ PersonalPageState::PersonalPageState(QObject *parent) : QObject(parent), m_deskt
         if (m_currentIndex == 2)
             getData();
     });
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive)
-                applicationResumed();
-        });
-    }
+    connect(&AppLifecycle::instance(), &AppLifecycle::resumed, this, &PersonalPageState::applicationResumed);
     connect(&LoginManager::instance(), &LoginManager::userInfoChanged, this, &PersonalPageState::userChanged);
     QTimer::singleShot(50, this, &PersonalPageState::getData);
 }
@@ -64,6 +59,14 @@ void PersonalPageState::setRouteKey(int key)
             getData();
     });
     emit routeKeyChanged();
+}
+
+void PersonalPageState::setCurrentIndex(int index)
+{
+    if (index == m_currentIndex)
+        return;
+    m_currentIndex = index;
+    emit currentIndexChanged();
 }
 
 void PersonalPageState::setLoading(bool loading)

@@ -13,7 +13,9 @@ class PersonalPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int routeKey READ routeKey WRITE setRouteKey NOTIFY routeKeyChanged)
-    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
+    // The home tab shown; 2 (this page) when the page is its own route. The tabbed home tells the
+    // page which tab it shows when it builds it, and every tab-select event after that.
+    Q_PROPERTY(int currentIndex READ currentIndex WRITE setCurrentIndex NOTIFY currentIndexChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(QString userName READ userName NOTIFY userChanged)
     Q_PROPERTY(QString accountText READ accountText NOTIFY userChanged)
@@ -38,6 +40,7 @@ public:
     int routeKey() const { return m_routeKey; }
     void setRouteKey(int key);
     int currentIndex() const { return m_currentIndex; }
+    void setCurrentIndex(int index);
     bool loading() const { return m_loading; }
 
     // The user name, breakable at any character ("" without user information).

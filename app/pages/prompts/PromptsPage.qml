@@ -9,6 +9,8 @@ Page {
     id: page
     property var params: ({})
     property int routeKey: 0
+    // The home tab shown, which the tabbed home sets when it builds its tabs.
+    property alias homeTab: pageState.currentTab
     // The rows shown: the state's (the gallery passes sample lists and the tab to show).
     property var ownModel: pageState.ownPrompts
     property var communityModel: pageState.communityPrompts
@@ -24,6 +26,8 @@ Page {
         objectName: "promptsState"
         routeKey: page.routeKey
         onCloseSwipeRequested: if (list.openRow) list.openRow.swipe.close()
+        onRowMenuRequested: rowMenu.popup()
+        onRowMenuCloseRequested: rowMenu.close()
     }
 
     header: Column {
@@ -147,6 +151,7 @@ Page {
 
         delegate: SwipeDelegate {
             id: row
+            objectName: "promptRow"
             required property int index
             required property string promptTitle
             required property string promptDesc
@@ -253,6 +258,7 @@ Page {
                 }
             }
             swipe.right: Rectangle {
+                objectName: "swipeDelete"
                 width: 80
                 height: row.height
                 anchors.right: parent.right
@@ -263,10 +269,10 @@ Page {
                     color: "white"
                     font.pixelSize: 15
                 }
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: pageState.deletePrompt(row.index)
-                }
+                // The swipe delegate takes the presses on its revealed actions for itself and
+                // reports a click through its attached signal (a MouseArea here never gets one).
+                // The row stays open until the service answers: a refusal closes it.
+                SwipeDelegate.onClicked: pageState.deletePrompt(row.index)
             }
             onClicked: {
                 if (row.own) {
@@ -280,15 +286,16 @@ Page {
                 anchors.fill: parent
                 enabled: row.own
                 acceptedButtons: Qt.RightButton
-                onClicked: (mouse) => { rowMenu.row = row.index; rowMenu.popup() }
+                onClicked: pageState.openRowMenu(row.index)
             }
         }
     }
 
     Menu {
         id: rowMenu
-        property int row: -1
+        objectName: "rowMenu"
         width: 100
+        onClosed: pageState.rowMenuClosed()
         background: Rectangle {
             implicitWidth: 100
             color: ThemeHost.colors.cardColor
@@ -297,8 +304,9 @@ Page {
             radius: 10
         }
         MenuItem {
+            objectName: "deleteMenuItem"
             text: NorvoLocalManager.texts.promptsDelete
-            onTriggered: pageState.deletePrompt(rowMenu.row)
+            onTriggered: pageState.deleteMenuPrompt()
         }
     }
 

@@ -11,10 +11,10 @@
 #include "shell/ToastUtil.h"
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
+#include "startup/AppLifecycle.h"
 #include "startup/LoginManager.h"
 #include "startup/MyApp.h"
 
-#include <QGuiApplication>
 #include <algorithm>
 #include <QPointer>
 #include <QTimer>
@@ -35,6 +35,8 @@ const QString editorRoute = QStringLiteral("addChangePromptsName");
 
 PromptsPageState::PromptsPageState(QObject *parent) : QObject(parent)
 {
+    connect(&m_rowMenu, &RowMenuTarget::openRequested, this, &PromptsPageState::rowMenuRequested);
+    connect(&m_rowMenu, &RowMenuTarget::closeRequested, this, &PromptsPageState::rowMenuCloseRequested);
     m_own.setPrompts(PromptProvider::promptList);
     EventBus &bus = EventBusUtil::getInstance();
     m_tabSubscription = bus.on<TabBarSelectEvent>(this, [this](const TabBarSelectEvent &event) {
@@ -48,12 +50,7 @@ PromptsPageState::PromptsPageState(QObject *parent) : QObject(parent)
         emit changed();
         getComData();
     });
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-            if (state == Qt::ApplicationActive)
-                applicationResumed();
-        });
-    }
+    connect(&AppLifecycle::instance(), &AppLifecycle::resumed, this, &PromptsPageState::applicationResumed);
     QTimer::singleShot(firstLoadDelay, this, &PromptsPageState::getUserData);
 }
 
@@ -62,6 +59,14 @@ PromptsPageState::~PromptsPageState()
     m_tabSubscription.cancel();
     m_checkSubscription.cancel();
     MyApp::routeObserver().unsubscribe(this);
+}
+
+void PromptsPageState::setCurrentTab(int tab)
+{
+    if (tab == m_currentTab)
+        return;
+    m_currentTab = tab;
+    emit changed();
 }
 
 void PromptsPageState::setRouteKey(int key)

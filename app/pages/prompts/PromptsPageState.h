@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PromptRows.h"
+#include "pages/RowMenuTarget.h"
 #include "event/EventBus.h"
 #include "network/models/BaseModel.h"
 
@@ -21,7 +22,9 @@ class PromptsPageState : public QObject {
     Q_PROPERTY(int tabIndex READ tabIndex NOTIFY changed) // 0 own prompts, 1 community
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool showEmpty READ showEmpty NOTIFY changed)
-    Q_PROPERTY(int currentTab READ currentTab NOTIFY changed) // the home tab
+    // The home tab shown. The tabbed home tells the page which tab it shows when it builds it, and
+    // every tab-select event after that.
+    Q_PROPERTY(int currentTab READ currentTab WRITE setCurrentTab NOTIFY changed)
     Q_PROPERTY(int routeKey READ routeKey WRITE setRouteKey NOTIFY changed)
 public:
     static constexpr int firstLoadDelay = 50; // ms after creation
@@ -39,6 +42,7 @@ public:
     // The own tab with no own prompts shows the empty view instead of the list.
     bool showEmpty() const { return m_ownMode && m_own.rowCount() == 0; }
     int currentTab() const { return m_currentTab; }
+    void setCurrentTab(int tab);
     int routeKey() const { return m_routeKey; }
     void setRouteKey(int key);
 
@@ -57,6 +61,11 @@ public:
     // Asks for confirmation, then deletes the own prompt of `row` on the service.
     Q_INVOKABLE void deletePrompt(int row);
     void deletePrompts(const QString &promptId);
+    // The right-click menu of an own row: it opens on the row's prompt, its entry deletes that
+    // prompt wherever a refresh has moved it, and it closes when the prompt leaves the list.
+    Q_INVOKABLE void openRowMenu(int row) { m_rowMenu.openOn(row); }
+    Q_INVOKABLE void deleteMenuPrompt() { deletePrompt(m_rowMenu.currentRow()); }
+    Q_INVOKABLE void rowMenuClosed() { m_rowMenu.forget(); }
     // Installs the community prompt of `row`; an installed one does nothing.
     Q_INVOKABLE void comInstall(int row);
 
@@ -67,6 +76,9 @@ signals:
     void changed();
     // The view closes the open swipe row of the own list.
     void closeSwipeRequested();
+    // The view shows the row menu, or closes it.
+    void rowMenuRequested();
+    void rowMenuCloseRequested();
 
 private:
     void applicationResumed();
@@ -76,6 +88,7 @@ private:
 
     PromptRows m_own;
     PromptRows m_community;
+    RowMenuTarget m_rowMenu{m_own, PromptRows::PromptIdRole};
     bool m_ownMode = true;
     bool m_loading = false;
     // Counts community requests and installations: a reply to an older request than the newest, or

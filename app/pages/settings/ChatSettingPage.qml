@@ -28,8 +28,9 @@ Item {
         id: surface
         objectName: "settingsSurface"
         anchors.centerIn: parent
-        width: page.desktop ? Math.round(page.width * 0.52) : page.width
-        height: page.desktop ? Math.round(width * 0.95) : page.height
+        readonly property size panelSize: StyleUtil.desktopPanelSize(page.width, page.height)
+        width: page.desktop ? panelSize.width : page.width
+        height: page.desktop ? panelSize.height : page.height
         radius: page.desktop ? 10 : 0
         color: ThemeHost.colors.backgroundColor
         border.width: page.desktop ? 1 : 0
