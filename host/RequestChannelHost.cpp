@@ -162,7 +162,9 @@ void RequestChannelHost::startRequest(const QVariantMap &arguments, const Method
 
 void RequestChannelHost::startStreamJob(const QVariantMap &arguments)
 {
-    std::string url = utf8(m_openAiBaseUrl) + "/v1/chat/completions";
+    // The app names the address when the user chose another OpenAI-compatible server.
+    const QString chosenUrl = arguments.value(QStringLiteral("url")).toString();
+    std::string url = chosenUrl.isEmpty() ? utf8(m_openAiBaseUrl) + "/v1/chat/completions" : utf8(chosenUrl);
     std::string apiKey = utf8(arguments.value(QStringLiteral("apiKey")).toString());
     std::string body = utf8(arguments.value(QStringLiteral("requestData")).toString());
     std::string proxy = ProxyText::forUrl(m_readProxy(), url);

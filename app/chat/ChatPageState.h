@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChatMessageListModel.h"
+#include "ChatModelSettings.h"
 #include "ChatRecord.h"
 #include "ChatRoute.h"
 #include "MessageBuilder.h"
@@ -38,6 +39,7 @@ class ChatPageState : public QObject {
     Q_PROPERTY(bool retryVisible READ retryVisible NOTIFY exchangeStateChanged)
     Q_PROPERTY(bool noMoreHistory READ noMoreHistory NOTIFY historyChanged)
     Q_PROPERTY(QAbstractItemModel *messages READ messages CONSTANT)
+    Q_PROPERTY(ChatModelSettings *modelSettings READ modelSettings CONSTANT)
 
 public:
     explicit ChatPageState(QObject *parent = nullptr);
@@ -58,6 +60,7 @@ public:
     bool retryVisible() const { return m_retryVisible; }
     bool noMoreHistory() const { return m_noMoreHistory; }
     ChatMessageListModel *messages() { return &m_messages; }
+    ChatModelSettings *modelSettings() { return &m_modelSettings; }
     const ChatRecord &context() const { return m_context; }
     // The route the last send took.
     std::optional<ChatRoute> lastRoute() const { return m_lastRoute; }
@@ -72,6 +75,7 @@ public:
     Q_INVOKABLE void clearAllMessage();
     // The settings popup's slider, 0 to 1 of 4000 tokens.
     Q_INVOKABLE void setSliderPosition(double position);
+    // The popup's save action: the maximum token count, and the own-key model and temperature.
     Q_INVOKABLE void saveMaxTokens();
     Q_INVOKABLE void openPromptEditor();
     Q_INVOKABLE void previewDataFetched(const QString &messageId, const QVariantMap &previewData);
@@ -150,6 +154,7 @@ private:
     std::unique_ptr<MessageBuilder> _messageBuilder;
     std::unique_ptr<PromptProvider> _promptProvider;
     ChatMessageListModel m_messages;
+    ChatModelSettings m_modelSettings;
     qint64 m_cursor = 1;
     bool m_noMoreHistory = false;
     bool m_sending = false;

@@ -1,5 +1,7 @@
 #include "ChatConversationProvider.h"
 
+#include "ChatOptionsStore.h"
+#include "DatabaseLog.h"
 #include "DateTimeText.h"
 #include "PromptProvider.h"
 #include "StoreDatabase.h"
@@ -61,6 +63,7 @@ std::vector<ChatConversationData> ChatConversationProvider::syncChatList2Db(
 {
     ChatDBManager &db = storeDatabase();
     std::vector<ChatConversationData> chats;
+    QStringList deletedChatIds;
     db.transaction([&] {
         if (model) {
             SqliteConnection &connection = db.connection();
@@ -78,6 +81,7 @@ std::vector<ChatConversationData> ChatConversationProvider::syncChatList2Db(
                 if (entry.type == QLatin1String("0")) {
                     connection.execute(deleteChatSql, {entry.chatId});
                     rowIds.remove(entry.chatId);
+                    deletedChatIds.append(entry.chatId);
                     continue;
                 }
                 // The reply model gives "" for an absent "createTime": that is no time, like null,
@@ -139,7 +143,18 @@ std::vector<ChatConversationData> ChatConversationProvider::syncChatList2Db(
         chats = db.chatConversation().select({{"user_id", LoginManager::instance().getUserId()}},
                                              {{"updateTime", true}, {"createTime", true}});
     });
+    forgetChatOptions(deletedChatIds);
     return chats;
+}
+
+void ChatConversationProvider::forgetChatOptions(const QStringList &chatIds)
+{
+    try {
+        ChatOptionsStore().removeChats(chatIds);
+    } catch (const DatabaseError &error) {
+        // The merge stands: options left for a chat that is gone are never read.
+        qCWarning(norvoDb) << "options of deleted chats not removed:" << error.message();
+    }
 }
 
 int ChatConversationProvider::insertOrUpdateShortMsg(const QString &chatId, const QString &shortMsg)
