@@ -9,11 +9,16 @@
 #include "AwaitReply.h"
 #include "DevServiceProcess.h"
 #include "OffscreenQuickWindow.h"
+#include "RequestChannelHost.h"
 #include "ServiceAccount.h"
+
+#include "channel/ChannelMessenger.h"
 
 #include "network/Api.h"
 #include "shell/Dialogs.h"
+#include "shell/NorvoLocalManager.h"
 #include "shell/XRouter.h"
+#include "startup/AppSettings.h"
 #include "startup/CacheManager.h"
 #include "startup/LoginManager.h"
 #include "startup/Platform.h"
@@ -64,6 +69,7 @@ private:
     DevServiceProcess service{{QStringLiteral("--pace-ms"), QStringLiteral("0"), QStringLiteral("--openai-key"), ownKey,
                                QStringLiteral("--verbose")}};
     QTemporaryDir documents;
+    std::unique_ptr<RequestChannelHost> host; // carries own-key chats on this platform
     std::unique_ptr<OffscreenQuickWindow> view;
 
     QQuickItem *shownItem(const QString &name) const
@@ -126,7 +132,7 @@ private:
         QTRY_COMPARE(Dialogs::instance().count(), 0);
     }
 
-    // Types a question and waits for the reply and the request log's line about it.
+    // Types a question and waits for the request log's line about it and for the reply.
     void ask(const QString &question, const QByteArray &loggedOptions)
     {
         const QByteArray line = "POST /v1/chat/completions 200 " + loggedOptions;
@@ -138,7 +144,12 @@ private:
         view->type(question);
         view->key(Qt::Key_Return);
         QVERIFY2(service.waitForOutput(line, before + 1, serviceWait), line.constData());
-        QTRY_VERIFY_WITH_TIMEOUT(newestText().contains(question) && !shownItem(QStringLiteral("stopRetry")), serviceWait);
+        // The reply (the newest message) ends with the service's echo of the model and temperature.
+        const QString echo = QStringLiteral("_model: %1_").arg(QString::fromUtf8(loggedOptions)
+                                                                  .replace(QStringLiteral("model="), QString())
+                                                                  .replace(QStringLiteral(" temperature="),
+                                                                           QStringLiteral(" · temperature: ")));
+        QTRY_VERIFY2_WITH_TIMEOUT(newestText().endsWith(echo), qPrintable(newestText()), serviceWait);
     }
 
     void saveScreenshot(const QString &name) const
@@ -157,6 +168,8 @@ private slots:
         qputenv("NORVO_SERVICE_URL", service.serviceUrl().toUtf8());
         qputenv("NORVO_OPENAI_URL", service.rootUrl().toUtf8());
         CacheManager::instance().initCache(documents.filePath("preferences.ini"));
+        host = std::make_unique<RequestChannelHost>(ChannelMessenger::instance(), AppSettings::openAiBaseUrl(),
+                                                    [] { return std::string(); });
 
         const QString email = QStringLiteral("models.%1@example.org").arg(QCoreApplication::applicationPid());
         const QString userId = registerAccount(service, email, "secret 1", "Models");
@@ -188,6 +201,7 @@ private slots:
     void cleanupTestCase()
     {
         view.reset();
+        host.reset();
         Platform::instance().resetOverrides();
     }
 
@@ -203,7 +217,7 @@ private slots:
         QCOMPARE(field->property("text").toString(), QString("gpt-3.5-turbo"));
         QVERIFY(shownItem("modelRow_gpt-3.5-turbo")->property("chosen").toBool());
         QVERIFY(!shownItem("temperatureSlider"));
-        QCOMPARE(shownItem("temperatureValue")->property("text").toString(), QString("Server default"));
+        QCOMPARE(shownItem("temperatureValue")->property("text").toString(), NorvoLocalManager::of().chatTemperatureOff());
         QVERIFY(isOnTop(large));
         saveScreenshot("chat-model-popup.png");
 
@@ -219,6 +233,8 @@ private slots:
         QCOMPARE(shownItem("temperatureValue")->property("text").toString(), QString("1.0"));
         QQuickItem *handle = slider->property("handle").value<QQuickItem *>();
         QVERIFY(handle);
+        // The slider has just appeared: its handle reaches the middle (1.0 of 0 to 2) once laid out.
+        QTRY_VERIFY(handle->x() > slider->width() / 4);
         view->click(handle);
         QTRY_VERIFY(slider->hasActiveFocus());
         for (int step = 0; step < 3; ++step)
@@ -228,7 +244,6 @@ private slots:
         saveSettingsPopup();
 
         ask("Which model answers now?", "model=norvo-dev-large temperature=0.7");
-        QVERIFY2(newestText().endsWith("_model: norvo-dev-large · temperature: 0.7_"), qPrintable(newestText()));
 
         // The popup opens with what was kept.
         openSettingsPopup();
@@ -255,7 +270,6 @@ private slots:
         saveSettingsPopup();
 
         ask("And with a name of my own?", "model=my-local-model temperature=default");
-        QVERIFY2(newestText().endsWith("_model: my-local-model · temperature: default_"), qPrintable(newestText()));
     }
 
     // The list is asked for once per session; the refresh control asks again.

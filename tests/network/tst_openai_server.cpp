@@ -196,7 +196,7 @@ private slots:
         QFETCH(QString, model);
         QFETCH(std::optional<double>, temperature);
         QFETCH(QByteArray, body);
-        for (const QString os : {QStringLiteral("windows"), QStringLiteral("linux")}) {
+        for (const QString &os : {QStringLiteral("windows"), QStringLiteral("linux")}) {
             Platform::instance().overrideOperatingSystem(os);
             fake.clearRequests();
             DirectChatOptions options;
@@ -217,7 +217,7 @@ private slots:
     {
         qputenv("NORVO_OPENAI_URL", QStringLiteral("http://127.0.0.1:%1").arg(closedPort()).toUtf8());
         OpenAiServer::choose(fakeByName() + QStringLiteral("/proxy"));
-        for (const QString os : {QStringLiteral("windows"), QStringLiteral("linux")}) {
+        for (const QString &os : {QStringLiteral("windows"), QStringLiteral("linux")}) {
             Platform::instance().overrideOperatingSystem(os);
             fake.clearRequests();
             const ChatOutcome outcome = chat({});

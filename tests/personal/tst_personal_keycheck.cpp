@@ -97,7 +97,7 @@ private slots:
                 return proxiedUsageReply; // asked through the fake as a proxy
             if (request.target.startsWith("/v1/usage"))
                 return usageReply;
-            if (request.target.startsWith("/v1/models"))
+            if (request.target.endsWith("/v1/models"))
                 return modelsReply;
             return storeReply;
         });

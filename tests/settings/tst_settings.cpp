@@ -277,7 +277,8 @@ private slots:
             QVERIFY(clickVisible(page, field));
             QTRY_VERIFY(field->hasActiveFocus());
             QTest::keyClick(m_window.get(), Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(m_window.get(), address);
+            for (const QChar character : address)
+                QTest::keyClick(m_window.get(), character.toLatin1());
             QCOMPARE(field->property("text").toString(), address);
         };
 
