@@ -315,7 +315,6 @@ private slots:
     void settingsKeepAnAddressThatAnswers()
     {
         ServerAddressState state;
-        QSignalSpy changes(&state, &ServerAddressState::changed);
         modelsAnswer = FakeReply::raw(401, R"({"error":{"message":"A key is needed."}})"); // still a server
         state.apply(fakeByName() + QStringLiteral("/v1/"));
         QVERIFY(state.checking());

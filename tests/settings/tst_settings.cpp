@@ -286,6 +286,7 @@ private slots:
         QVERIFY(clickVisible(page, apply));
         QVERIFY(error->isVisible());
         QCOMPARE(error->property("text").toString(), NorvoLocalManager::of().serverAddressNotHttp());
+        QCOMPARE(field->property("text").toString(), QString("ftp://llm.example.org")); // left to correct
         QVERIFY(OpenAiServer::isDefault());
         saveScreenshot("settings-address-refused.png");
 

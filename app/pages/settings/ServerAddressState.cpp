@@ -75,7 +75,7 @@ void ServerAddressState::probe(const QString &address)
 {
     XLoading::show();
     m_checking = true;
-    emit changed();
+    emit statusChanged();
     QPointer<ServerAddressState> self(this);
     // The indicator outlives this page's state: the reply always hides it.
     OpenAiGet::get(NetUtils::joinUrl(address, QStringLiteral("/v1/models")), QString(), &XLoading::instance(),
@@ -96,12 +96,13 @@ void ServerAddressState::keep(const QString &address)
 {
     OpenAiServer::choose(address);
     m_error.clear();
-    emit changed();
+    emit addressChanged();
+    emit statusChanged();
     ToastUtil::show(NorvoLocalManager::of().serverAddressSaved().arg(OpenAiServer::baseUrl()));
 }
 
 void ServerAddressState::refuse(const QString &message)
 {
     m_error = message;
-    emit changed();
+    emit statusChanged();
 }

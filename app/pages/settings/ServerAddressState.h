@@ -11,14 +11,14 @@
 class ServerAddressState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString address READ address NOTIFY changed)
+    Q_PROPERTY(QString address READ address NOTIFY addressChanged)
     Q_PROPERTY(QString defaultAddress READ defaultAddress CONSTANT)
-    Q_PROPERTY(bool isDefault READ isDefault NOTIFY changed)
+    Q_PROPERTY(bool isDefault READ isDefault NOTIFY addressChanged)
     // "In use: <address>", marked when it is the default.
-    Q_PROPERTY(QString inUseText READ inUseText NOTIFY changed)
+    Q_PROPERTY(QString inUseText READ inUseText NOTIFY addressChanged)
     // Why the last address typed was refused; "" when it was not.
-    Q_PROPERTY(QString error READ error NOTIFY changed)
-    Q_PROPERTY(bool checking READ checking NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY statusChanged)
+    Q_PROPERTY(bool checking READ checking NOTIFY statusChanged)
 
 public:
     explicit ServerAddressState(QObject *parent = nullptr);
@@ -37,7 +37,9 @@ public:
     Q_INVOKABLE void useDefault();
 
 signals:
-    void changed();
+    // Only a kept address changes the field: a refusal leaves the user's text in it.
+    void addressChanged();
+    void statusChanged();
 
 private:
     // Asks the address for its model list and keeps it when any HTTP reply comes.
