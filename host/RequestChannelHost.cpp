@@ -164,8 +164,11 @@ void RequestChannelHost::startRequest(const QVariantMap &arguments, const Method
 
 void RequestChannelHost::startStreamJob(const QVariantMap &arguments)
 {
-    // Joined as the app joins its addresses, so a base address ending in "/" gives no "//".
-    std::string url = utf8(NetUtils::joinUrl(m_openAiBaseUrl, QStringLiteral("/v1/chat/completions")));
+    // The app names the address when the user chose another OpenAI-compatible server; the build
+    // setting's is joined as the app joins its addresses, so a base ending in "/" gives no "//".
+    const QString chosenUrl = arguments.value(QStringLiteral("url")).toString();
+    std::string url = utf8(chosenUrl.isEmpty() ? NetUtils::joinUrl(m_openAiBaseUrl, QStringLiteral("/v1/chat/completions"))
+                                               : chosenUrl);
     std::string apiKey = utf8(arguments.value(QStringLiteral("apiKey")).toString());
     std::string body = utf8(arguments.value(QStringLiteral("requestData")).toString());
     std::string proxy = ProxyText::forUrl(m_readProxy(), url);

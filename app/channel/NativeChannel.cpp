@@ -98,12 +98,14 @@ EventStream *NativeChannel::enableEventReceiver(QObject *parent)
     return stream;
 }
 
-void NativeChannel::sendStreamRequest(const QString &requestData, const QString &apiKey)
+void NativeChannel::sendStreamRequest(const QString &requestData, const QString &apiKey, const QString &url)
 {
-    const QVariantMap arguments{
+    QVariantMap arguments{
         {QStringLiteral("requestData"), requestData},
         {QStringLiteral("apiKey"), apiKey},
     };
+    if (!url.isEmpty())
+        arguments.insert(QStringLiteral("url"), url);
     ChannelMessenger::instance().invokeMethod(channelName(), QStringLiteral("sendStreamRequest"), arguments);
 }
 

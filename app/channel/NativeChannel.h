@@ -56,8 +56,10 @@ public:
     static EventStream *enableEventReceiver(QObject *parent = nullptr);
 
     // Starts the host's streamed chat request with the JSON body text and the API key; the body
-    // arrives on the event stream. Subscribe first so that no piece is missed.
-    static void sendStreamRequest(const QString &requestData, const QString &apiKey);
+    // arrives on the event stream. Subscribe first so that no piece is missed. A non-empty `url`
+    // (argument "url") replaces the host's own chat-completions address: the user chose another
+    // OpenAI-compatible server.
+    static void sendStreamRequest(const QString &requestData, const QString &apiKey, const QString &url = {});
 
     // Stops the running streamed request. Event streams opened with enableEventReceiver() before
     // this call stop listening at once, so nothing more of the stopped exchange reaches them.

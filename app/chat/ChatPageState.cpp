@@ -105,6 +105,7 @@ void ChatPageState::_init()
     _maxTokens = parameter(m_params, "maxTokens").value_or(QStringLiteral("1000"));
     m_promptId = parameter(m_params, "promptId");
     _messageProvider = std::make_unique<MessageProvider>(_chatUuid);
+    m_modelSettings.setChatId(_chatUuid);
     _messageBuilder = std::make_unique<MessageBuilder>(_chatName);
     _promptProvider = std::make_unique<PromptProvider>();
 }
@@ -294,7 +295,7 @@ void ChatPageState::_sendMessageStream(const QString &uid, const QString &text, 
 void ChatPageState::_sendMessageOriginStream(const QString &text, const QString &key, int exchange)
 {
     // Direct replies carry no tips line.
-    Api::sendMessageOriginStream(m_context.messagesJson(), _maxTokens.toInt(), key,
+    Api::sendMessageOriginStream(m_context.messagesJson(), _maxTokens.toInt(), key, m_modelSettings.savedOptions(),
                                  streamHandlers(text, exchange, false), m_cancelToken);
 }
 
@@ -566,6 +567,7 @@ void ChatPageState::saveMaxTokens()
     } catch (const std::exception &) {
         // The value applies to this screen; the list keeps its stored one.
     }
+    m_modelSettings.save();
     emit settingsSaved();
 }
 

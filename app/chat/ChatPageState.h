@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChatMessageListModel.h"
+#include "ChatModelSettings.h"
 #include "ChatRecord.h"
 #include "ChatRoute.h"
 #include "MessageBuilder.h"
@@ -42,6 +43,7 @@ class ChatPageState : public QObject {
     Q_PROPERTY(bool unsavedBannerVisible READ unsavedBannerVisible NOTIFY unsavedChanged)
     Q_PROPERTY(QString unsavedBannerTitle READ unsavedBannerTitle NOTIFY unsavedChanged)
     Q_PROPERTY(QString unsavedBannerReason READ unsavedBannerReason NOTIFY unsavedChanged)
+    Q_PROPERTY(ChatModelSettings *modelSettings READ modelSettings CONSTANT)
 
 public:
     explicit ChatPageState(QObject *parent = nullptr);
@@ -65,6 +67,7 @@ public:
     bool unsavedBannerVisible() const;
     QString unsavedBannerTitle() const;
     QString unsavedBannerReason() const;
+    ChatModelSettings *modelSettings() { return &m_modelSettings; }
     const ChatRecord &context() const { return m_context; }
     // The route the last send took.
     std::optional<ChatRoute> lastRoute() const { return m_lastRoute; }
@@ -82,6 +85,7 @@ public:
     Q_INVOKABLE void clearAllMessage();
     // The settings popup's slider, 0 to 1 of 4000 tokens.
     Q_INVOKABLE void setSliderPosition(double position);
+    // The popup's save action: the maximum token count, and the own-key model and temperature.
     Q_INVOKABLE void saveMaxTokens();
     Q_INVOKABLE void openPromptEditor();
     Q_INVOKABLE void previewDataFetched(const QString &messageId, const QVariantMap &previewData);
@@ -166,6 +170,7 @@ private:
     std::unique_ptr<MessageBuilder> _messageBuilder;
     std::unique_ptr<PromptProvider> _promptProvider;
     ChatMessageListModel m_messages;
+    ChatModelSettings m_modelSettings;
     qint64 m_cursor = 1;
     bool m_noMoreHistory = false;
     bool m_sending = false;

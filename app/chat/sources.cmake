@@ -1,5 +1,6 @@
 set(chat_SOURCES
     ChatMessageListModel.cpp ChatMessageListModel.h
+    ChatModelSettings.cpp ChatModelSettings.h
     ChatText.cpp ChatText.h
     LinkPreview.cpp LinkPreview.h
     LinkPreviewFetcher.cpp LinkPreviewFetcher.h
@@ -18,6 +19,7 @@ set(chat_SOURCES
     ServiceStreamFramer.cpp ServiceStreamFramer.h
 )
 set(chat_QML
+    ChatModelSection.qml
     ChatPage.qml
     CodeBlock.qml
     LinkPreviewCard.qml

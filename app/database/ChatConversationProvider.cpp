@@ -1,5 +1,7 @@
 #include "ChatConversationProvider.h"
 
+
+#include "ChatOptionsStore.h"
 #include "DatabaseLog.h"
 #include "DateTimeText.h"
 #include "PromptProvider.h"
@@ -62,6 +64,7 @@ std::vector<ChatConversationData> ChatConversationProvider::syncChatList2Db(
 {
     ChatDBManager &db = storeDatabase();
     std::vector<ChatConversationData> chats;
+    QStringList deletedChatIds;
     db.transaction([&] {
         if (model) {
             SqliteConnection &connection = db.connection();
@@ -83,6 +86,7 @@ std::vector<ChatConversationData> ChatConversationProvider::syncChatList2Db(
                 if (entry.type == QLatin1String("0")) {
                     connection.execute(deleteChatSql, {entry.chatId});
                     rowIds.remove(entry.chatId);
+                    deletedChatIds.append(entry.chatId);
                     continue;
                 }
                 // An empty "createTime" (the reply model's default) is no time, like null: now.
@@ -144,7 +148,18 @@ std::vector<ChatConversationData> ChatConversationProvider::syncChatList2Db(
         chats = db.chatConversation().select({{"user_id", LoginManager::instance().getUserId()}},
                                              {{"updateTime", true}, {"createTime", true}});
     });
+    forgetChatOptions(deletedChatIds);
     return chats;
+}
+
+void ChatConversationProvider::forgetChatOptions(const QStringList &chatIds)
+{
+    try {
+        ChatOptionsStore().removeChats(chatIds);
+    } catch (const DatabaseError &error) {
+        // The merge stands: options left for a chat that is gone are never read.
+        qCWarning(norvoDb) << "options of deleted chats not removed:" << error.message();
+    }
 }
 
 int ChatConversationProvider::insertOrUpdateShortMsg(const QString &chatId, const QString &shortMsg)

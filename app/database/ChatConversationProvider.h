@@ -5,6 +5,7 @@
 #include "startup/CacheProvider.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -31,6 +32,7 @@ public:
     // "createTime"). With nullopt only the list is read. An entry without a chat id, or with a
     // creation time that is not a date-time text, is skipped. On any other error (a refused
     // write) nothing of the merge stays, the old mark included, and the DatabaseError is thrown.
+    // A deleted chat's own-key options (ChatOptionsStore) go with it once the merge is in.
     std::vector<ChatConversationData> syncChatList2Db(const std::optional<SyncChatListModel> &model);
 
     // Sets the chat's short message, with the current local time as "updateTime" (which moves the
@@ -41,6 +43,8 @@ public:
     int saveMaxTokens(const QString &chatId, qint64 maxTokens);
 
 private:
+    // A chat's own-key options go with the chat.
+    static void forgetChatOptions(const QStringList &chatIds);
     PromptProvider &promptProvider();
     std::unique_ptr<PromptProvider> m_promptProvider; // made on first need
 };

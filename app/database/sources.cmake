@@ -2,6 +2,7 @@ set(database_SOURCES
     ChatConversationProvider.cpp ChatConversationProvider.h
     ChatDBManager.cpp ChatDBManager.h
     ChatMessage.cpp ChatMessage.h
+    ChatOptionsStore.cpp ChatOptionsStore.h
     ChatTables.cpp ChatTables.h
     DatabaseError.h
     DatabaseFileProblem.cpp DatabaseFileProblem.h

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DirectChatOptions.h"
 #include "NetUtils.h"
 #include "models/AddChatModel.h"
 #include "models/AppConfig.h"
@@ -62,6 +63,8 @@ public:
     // code and message when the service calls the key invalid or deactivated, or with the
     // channel's error code and "" when the exchange failed; onValid with the reply text for any
     // other completed reply. An empty `key` means the key in use.
+    // When the user chose another OpenAI-compatible server, that server's model list decides
+    // instead, through the app's HTTP client (UsageCheck::judgeModelsReply).
     static void getLeftToken(const QString &date, std::function<void(const QString &reply)> onValid,
                              std::function<void(const QString &code, const QString &message)> onInvalid,
                              const QString &key = {});
@@ -75,9 +78,14 @@ public:
     // The direct chat with the user's own OpenAI key: streams the chat-completions reply through
     // the app's HTTP client (Windows, or a usable proxy) or through the host's native channel.
     // Fragments arrive in order, then at most one of done (tokens 0) or error.
+    // The request goes to the OpenAI-compatible server in use, with the chat's model and temperature.
     static void sendMessageOriginStream(const nlohmann::ordered_json &messages, int maxTokens, const QString &apiKey,
-                                        NetUtils::StreamHandlers handlers,
+                                        const DirectChatOptions &options, NetUtils::StreamHandlers handlers,
                                         const std::shared_ptr<CancelToken> &cancelToken);
+    // The JSON text of that request: "model", "messages", "max_tokens", then "temperature" only
+    // when the chat sets one, then "stream" (true).
+    static QByteArray directChatBody(const nlohmann::ordered_json &messages, int maxTokens,
+                                     const DirectChatOptions &options);
 
 private:
     // One POST of `args` to `path` whose payload is read with `fromJson`; `host` replaces the

@@ -1,11 +1,11 @@
 #include "Api.h"
 #include "CancelToken.h"
 #include "DirectStreamTransport.h"
+#include "OpenAiServer.h"
 #include "StreamDelivery.h"
 #include "models/ModelReadError.h"
 #include "channel/NativeChannel.h"
 #include "chat/OpenAiStreamParser.h"
-#include "startup/AppSettings.h"
 #include "startup/Platform.h"
 
 #include <QNetworkAccessManager>
@@ -24,7 +24,7 @@ struct DirectExchange {
 
 QString completionsUrl()
 {
-    return NetUtils::joinUrl(AppSettings::openAiBaseUrl(), QStringLiteral("/v1/chat/completions"));
+    return OpenAiServer::urlOf(QStringLiteral("/v1/chat/completions"));
 }
 
 bool isProxyFailure(QNetworkReply::NetworkError error)
@@ -126,7 +126,9 @@ void postThroughNativeChannel(const QByteArray &body, const QString &apiKey, std
         finish();
     });
     fragmentWait->start();
-    NativeChannel::sendStreamRequest(QString::fromUtf8(body), apiKey);
+    // The host knows the build setting's address; another server's is passed along.
+    NativeChannel::sendStreamRequest(QString::fromUtf8(body), apiKey,
+                                     OpenAiServer::isDefault() ? QString() : completionsUrl());
 }
 
 } // namespace
@@ -152,15 +154,23 @@ void Api::sendMessage(const nlohmann::ordered_json &body, const QString &uid,
         QString(), uid);
 }
 
-void Api::sendMessageOriginStream(const nlohmann::ordered_json &messages, int maxTokens, const QString &apiKey,
-                                  NetUtils::StreamHandlers handlers, const std::shared_ptr<CancelToken> &cancelToken)
+QByteArray Api::directChatBody(const nlohmann::ordered_json &messages, int maxTokens, const DirectChatOptions &options)
 {
     nlohmann::ordered_json body;
-    body["model"] = "gpt-3.5-turbo";
+    body["model"] = options.model.toStdString();
     body["messages"] = messages;
     body["max_tokens"] = maxTokens;
+    if (options.temperature)
+        body["temperature"] = *options.temperature;
     body["stream"] = true;
-    const QByteArray bytes = QByteArray::fromStdString(body.dump());
+    return QByteArray::fromStdString(body.dump());
+}
+
+void Api::sendMessageOriginStream(const nlohmann::ordered_json &messages, int maxTokens, const QString &apiKey,
+                                  const DirectChatOptions &options, NetUtils::StreamHandlers handlers,
+                                  const std::shared_ptr<CancelToken> &cancelToken)
+{
+    const QByteArray bytes = directChatBody(messages, maxTokens, options);
     auto exchange = std::make_shared<DirectExchange>(DirectExchange{StreamDelivery(std::move(handlers)), {}});
     const std::shared_ptr<CancelToken> token = cancelToken ? cancelToken : CancelToken::create();
 

@@ -1,5 +1,6 @@
 #include "Api.h"
 #include "DirectStreamTransport.h"
+#include "OpenAiServer.h"
 #include "UsageCheck.h"
 #include "channel/NativeChannel.h"
 #include "startup/AppSettings.h"
@@ -33,6 +34,20 @@ Verdict judge(const QByteArray &body)
     const auto message = error->find("message");
     if (message != error->end() && message->is_string())
         verdict.message = QString::fromStdString(message->get<std::string>());
+    return verdict;
+}
+
+Verdict judgeModelsReply(const OpenAiGet::Result &result)
+{
+    if (result.isSuccess())
+        return {};
+    Verdict verdict;
+    verdict.valid = false;
+    if (!result.status)
+        return verdict;
+    verdict.code = QString::number(*result.status);
+    if (*result.status == 401 || *result.status == 403)
+        verdict.message = result.serverMessage();
     return verdict;
 }
 
@@ -118,6 +133,21 @@ void checkThroughProxy(const QString &url, const QString &key, const std::option
                      });
 }
 
+// The check of a server other than the build setting's, which need not have the usage path.
+void checkWithModelList(const QString &key, const OnValid &onValid, const OnInvalid &onInvalid)
+{
+    auto *context = new QObject;
+    OpenAiGet::get(OpenAiServer::urlOf(QStringLiteral("/v1/models")), key, context,
+                   [context, onValid, onInvalid](const OpenAiGet::Result &result) {
+                       context->deleteLater();
+                       const UsageCheck::Verdict verdict = UsageCheck::judgeModelsReply(result);
+                       if (verdict.valid)
+                           onValid(QString::fromUtf8(result.body));
+                       else
+                           onInvalid(verdict.code, verdict.message);
+                   });
+}
+
 } // namespace
 
 void Api::getLeftToken(const QString &date, std::function<void(const QString &reply)> onValid,
@@ -125,6 +155,10 @@ void Api::getLeftToken(const QString &date, std::function<void(const QString &re
                        const QString &key)
 {
     const QString usedKey = key.isEmpty() ? LoginManager::instance().getUsedChatGptKey() : key;
+    if (!OpenAiServer::isDefault()) {
+        checkWithModelList(usedKey, onValid, onInvalid);
+        return;
+    }
     QUrl url(NetUtils::joinUrl(AppSettings::openAiBaseUrl(), QStringLiteral("/v1/usage")));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("date"), date);

@@ -1,7 +1,7 @@
 #include "DirectStreamTransport.h"
 
+#include "OpenAiServer.h"
 #include "channel/NativeChannel.h"
-#include "startup/AppSettings.h"
 #include "startup/Platform.h"
 
 #include <QNetworkProxyFactory>
@@ -15,7 +15,7 @@ namespace {
 QString systemProxyText()
 {
     const QList<QNetworkProxy> proxies =
-        QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(QUrl(AppSettings::openAiBaseUrl())));
+        QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(QUrl(OpenAiServer::baseUrl())));
     const bool none = proxies.isEmpty() || proxies.first().type() == QNetworkProxy::NoProxy;
     const QString host = none || proxies.first().hostName().isEmpty() ? QStringLiteral("null") : proxies.first().hostName();
     const QString port = none ? QStringLiteral("null") : QString::number(proxies.first().port());

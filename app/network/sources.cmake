@@ -3,11 +3,15 @@ set(network_SOURCES
     ApiChat.cpp
     ApiKeyCheck.cpp UsageCheck.h
     CancelToken.h
+    DirectChatOptions.h
     DirectStreamTransport.cpp DirectStreamTransport.h
     NetException.cpp NetException.h
     NetUtils.cpp NetUtils.h
     NetUtilsEnvelope.cpp
     NetUtilsStream.cpp
+    OpenAiGet.cpp OpenAiGet.h
+    OpenAiModelList.cpp OpenAiModelList.h
+    OpenAiServer.cpp OpenAiServer.h
     RC4Util.cpp RC4Util.h
     Report.cpp Report.h
     SM4.cpp SM4.h

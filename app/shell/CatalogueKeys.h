@@ -198,4 +198,24 @@
     X(databaseKeepAside, false) \
     X(databaseLeaveAsIs, false) \
     X(databaseKeptAside, false) \
-    X(databaseKeepAsideFailed, false)
+    X(databaseKeepAsideFailed, false) \
+    X(chatModelTitle, false) \
+    X(chatModelRefresh, false) \
+    X(chatModelLoading, false) \
+    X(chatModelListError, false) \
+    X(chatModelListEmpty, false) \
+    X(chatTemperature, false) \
+    X(chatTemperatureOff, false) \
+    X(chatModelSaveError, false) \
+    X(serverAddressTitle, false) \
+    X(serverAddressDesc, false) \
+    X(serverAddressApply, false) \
+    X(serverAddressReset, false) \
+    X(serverAddressNotHttp, false) \
+    X(serverAddressUnreachable, false) \
+    X(serverAddressPlainHttpTitle, false) \
+    X(serverAddressPlainHttp, false) \
+    X(serverAddressPlainHttpConfirm, false) \
+    X(serverAddressSaved, false) \
+    X(serverAddressInUse, false) \
+    X(serverAddressIsDefault, false)

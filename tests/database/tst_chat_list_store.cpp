@@ -2,9 +2,12 @@
 
 #include "database/ChatConversationProvider.h"
 #include "database/ChatDBManager.h"
+#include "database/ChatOptionsStore.h"
 #include "database/DatabaseError.h"
 #include "database/PromptProvider.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -202,6 +205,74 @@ private slots:
         ids.sort();
         QCOMPARE(ids, (QStringList{"c2", "c3"}));
         QCOMPARE(store.getTimestamp(), QString("new-mark"));
+    }
+
+    // A chat's own-key model and temperature live beside the database: a new process (a new store
+    // over the same file) reads them back, and they go with the chat when it is deleted.
+    void chatOptionsSurviveARestartAndGoWithTheChat()
+    {
+        ChatConversationProvider chats;
+        chats.syncChatList2Db(reply({entry("1", "c1"), entry("1", "c2")}));
+        DirectChatOptions chosen;
+        chosen.model = "llama3:8b";
+        chosen.temperature = 0.7;
+        DirectChatOptions modelOnly;
+        modelOnly.model = "norvo-dev-large";
+        ChatOptionsStore().save("c1", chosen);
+        ChatOptionsStore().save("c2", modelOnly);
+        QCOMPARE(ChatOptionsStore().filePath(), QDir(m_fixture.documents()).filePath("norvo-chat-options.json"));
+
+        const ChatOptionsStore afterRestart;
+        QCOMPARE(afterRestart.optionsOf("c1"), chosen);
+        QCOMPARE(afterRestart.optionsOf("c2"), modelOnly);
+        QCOMPARE(afterRestart.optionsOf("unknown"), DirectChatOptions());
+
+        chats.syncChatList2Db(reply({entry("0", "c1")}, "t2"));
+        QCOMPARE(ChatOptionsStore().optionsOf("c1"), DirectChatOptions());
+        QCOMPARE(ChatOptionsStore().optionsOf("c2"), modelOnly);
+        // Back to the defaults: the chat has no entry left.
+        ChatOptionsStore().save("c2", DirectChatOptions());
+        QFile file(ChatOptionsStore().filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("c2"));
+    }
+
+    void unusableStoredOptionsReadAsDefaults_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<bool>("hasTemperature");
+        QTest::newRow("empty model, temperature too high")
+            << QByteArray(R"({"chats":{"c1":{"model":"","temperature":2.5}}})") << true << "gpt-3.5-turbo" << false;
+        QTest::newRow("temperature as text") << QByteArray(R"({"chats":{"c1":{"model":"m","temperature":"1"}}})")
+                                             << true << "m" << false;
+        QTest::newRow("not JSON") << QByteArray("{chats") << false << "" << false;
+        QTest::newRow("not our file") << QByteArray(R"([1,2])") << false << "" << false;
+    }
+
+    void unusableStoredOptionsReadAsDefaults()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, readable);
+        QFETCH(QString, model);
+        QFETCH(bool, hasTemperature);
+        ChatOptionsStore store;
+        QFile out(store.filePath());
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file);
+        out.close();
+        if (!readable) {
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, store.optionsOf("c1"));
+            // A change replaces a file of which nothing can be read.
+            DirectChatOptions options;
+            options.model = "after";
+            store.save("c1", options);
+            QCOMPARE(store.optionsOf("c1").model, QString("after"));
+            return;
+        }
+        QCOMPARE(store.optionsOf("c1").model, model);
+        QCOMPARE(store.optionsOf("c1").temperature.has_value(), hasTemperature);
     }
 
 private:

@@ -582,6 +582,38 @@ private slots:
         QVERIFY(!json::parse(http.body.toStdString()).contains("error"));
     }
 
+    void openAiModelListAndChatOptions()
+    {
+        auto http = exchange(port(), "GET", "/v1/models", { { "Authorization", "Bearer sk-unknown" } });
+        QCOMPARE(http.status, 401);
+        http = exchange(port(), "GET", "/v1/models", { { "Authorization", QByteArray("Bearer ") + goodKey } });
+        QCOMPARE(http.status, 200);
+        QStringList ids;
+        const json list = json::parse(http.body.toStdString());
+        for (const auto &model : list["data"])
+            ids << QString::fromStdString(model["id"].get<std::string>());
+        QCOMPARE(ids, QStringList({ "gpt-3.5-turbo", "gpt-4o-mini", "norvo-dev-large", "norvo-dev-small" }));
+
+        const QList<QPair<QByteArray, QByteArray>> headers = { { "Authorization", QByteArray("Bearer ") + goodKey },
+                                                               { "Content-Type", "application/json" } };
+        for (const QByteArray &temperature : { QByteArray("\"hot\""), QByteArray("2.5"), QByteArray("-0.1") }) {
+            http = exchange(port(), "POST", "/v1/chat/completions", headers,
+                            R"({"model":"m","messages":[{"role":"user","content":"Hi"}],"temperature":)" + temperature + "}");
+            QVERIFY2(http.status == 400, temperature.constData());
+        }
+        http = exchange(port(), "POST", "/v1/chat/completions", headers,
+                        R"({"model":"","messages":[{"role":"user","content":"Hi"}]})");
+        QCOMPARE(http.status, 400);
+        // A single reply echoes the chosen model and temperature at its end.
+        http = exchange(port(), "POST", "/v1/chat/completions", headers,
+                        R"({"model":"norvo-dev-large","messages":[{"role":"user","content":"Hi"}],"max_tokens":50,"temperature":0.2})");
+        QCOMPARE(http.status, 200);
+        const auto reply = json::parse(http.body.toStdString());
+        QCOMPARE(reply["model"].get<std::string>(), "norvo-dev-large");
+        const QString content = QString::fromStdString(reply["choices"][0]["message"]["content"].get<std::string>());
+        QVERIFY2(content.endsWith(QStringLiteral("_model: norvo-dev-large · temperature: 0.2_")), qPrintable(content));
+    }
+
     void concurrentRequests()
     {
         const QString user = newUser();
@@ -623,7 +655,8 @@ private slots:
         QString streamed;
         for (qsizetype i = 0; i + 1 < http.chunks.size(); ++i)
             streamed += QString::fromStdString(json::parse(http.chunks[i].mid(8).toStdString())["choices"][0]["delta"]["content"].get<std::string>());
-        QCOMPARE(streamed, expected);
+        // The upstream's reply ends with its echo of the model the relay asked for.
+        QCOMPARE(streamed, expected + QStringLiteral("\n\n_model: gpt-3.5-turbo · temperature: default_"));
         QVERIFY(json::parse(http.chunks.last().toStdString()).contains("norvo_e"));
 
         const QString refusedUser = [&] {

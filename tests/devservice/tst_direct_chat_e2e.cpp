@@ -8,6 +8,7 @@
 #include "channel/ChannelMessenger.h"
 #include "chat/ChatPageState.h"
 #include "network/DirectStreamTransport.h"
+#include "network/OpenAiModelList.h"
 #include "shell/NorvoLocalDelegate.h"
 #include "shell/NorvoLocalManager.h"
 #include "startup/AppSettings.h"
@@ -27,7 +28,9 @@ class TestDirectChat : public QObject {
     Q_OBJECT
 
 private:
-    DevServiceProcess service{{QStringLiteral("--pace-ms"), QStringLiteral("0"), QStringLiteral("--openai-key"), ownKey}};
+    // --verbose: the request log names the model and temperature of each chat request.
+    DevServiceProcess service{{QStringLiteral("--pace-ms"), QStringLiteral("0"), QStringLiteral("--openai-key"), ownKey,
+                               QStringLiteral("--verbose")}};
     std::unique_ptr<RequestChannelHost> host;
     QTemporaryDir home;
 
@@ -98,6 +101,68 @@ private slots:
         QVERIFY2(reply.text.contains("Autumn leaves in Kyoto"), qPrintable(reply.text));
         QCOMPARE(reply.tips(), QString()); // direct replies carry no tips line
         QCOMPARE(chat.context().messages().last().role, QString("assistant"));
+    }
+
+    // What the chat settings popup keeps reaches the server; an untouched chat asks as before.
+    void chosenModelAndTemperatureReachTheServer_data()
+    {
+        QTest::addColumn<QString>("os");
+        QTest::addColumn<QString>("model"); // "" leaves the chat untouched
+        QTest::addColumn<double>("temperature"); // < 0: none
+        QTest::addColumn<QString>("logged");
+        QTest::addColumn<QString>("echo");
+        QTest::newRow("untouched, native channel") << "linux" << "" << -1.0
+            << "model=gpt-3.5-turbo temperature=default" << "_model: gpt-3.5-turbo · temperature: default_";
+        QTest::newRow("model and temperature, native channel") << "linux" << "norvo-dev-large" << 0.7
+            << "model=norvo-dev-large temperature=0.7" << "_model: norvo-dev-large · temperature: 0.7_";
+        QTest::newRow("model only, app HTTP client") << "windows" << "norvo-dev-small" << -1.0
+            << "model=norvo-dev-small temperature=default" << "_model: norvo-dev-small · temperature: default_";
+        QTest::newRow("temperature only, app HTTP client") << "windows" << "" << 1.3
+            << "model=gpt-3.5-turbo temperature=1.3" << "_model: gpt-3.5-turbo · temperature: 1.3_";
+    }
+
+    void chosenModelAndTemperatureReachTheServer()
+    {
+        QFETCH(QString, os);
+        QFETCH(QString, model);
+        QFETCH(double, temperature);
+        QFETCH(QString, logged);
+        QFETCH(QString, echo);
+        Platform::instance().overrideOperatingSystem(os);
+        useOwnKey(ownKey);
+        ChatPageState chat;
+        chat.setParams({{"uuid", "options-" + QString::fromLatin1(QTest::currentDataTag())}, {"chatName", "Options"}});
+        chat.start();
+        ChatModelSettings *settings = chat.modelSettings();
+        settings->load();
+        QVERIFY(settings->available());
+        if (!model.isEmpty())
+            settings->setModel(model);
+        if (temperature >= 0) {
+            settings->setTemperatureOn(true);
+            settings->setTemperature(temperature);
+        }
+        chat.saveMaxTokens();
+
+        const QByteArray line = "POST /v1/chat/completions 200 " + logged.toUtf8();
+        const int before = int(service.consoleOutput().count(line));
+        chat.send("Which model answers?");
+        QTRY_VERIFY_WITH_TIMEOUT(!chat.sending(), 20000);
+        QVERIFY2(chat.messages()->newest().text.endsWith(echo), qPrintable(chat.messages()->newest().text));
+        QVERIFY2(service.waitForOutput(line, before + 1), line.constData());
+    }
+
+    void modelListFromTheService()
+    {
+        OpenAiModelList &list = OpenAiModelList::instance();
+        list.refresh(ownKey);
+        QTRY_VERIFY_WITH_TIMEOUT(!list.stateFor(ownKey).loading, 20000);
+        QCOMPARE(list.stateFor(ownKey).models,
+                 QStringList({"gpt-3.5-turbo", "gpt-4o-mini", "norvo-dev-large", "norvo-dev-small"}));
+        list.refresh("sk-unknown");
+        QTRY_VERIFY_WITH_TIMEOUT(!list.stateFor("sk-unknown").loading, 20000);
+        QCOMPARE(list.stateFor("sk-unknown").models, QStringList());
+        QCOMPARE(list.stateFor("sk-unknown").failure, QString("HTTP status 401: Incorrect API key provided."));
     }
 
     void invalidKeyEndsWithAnErrorAndRetry()

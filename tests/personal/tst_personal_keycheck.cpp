@@ -7,6 +7,7 @@
 
 #include "channel/ChannelMessenger.h"
 #include "network/Api.h"
+#include "network/OpenAiServer.h"
 #include "network/UsageCheck.h"
 #include "pages/personal/ChargeAppKeyPageState.h"
 #include "pages/personal/PersonalPageState.h"
@@ -53,6 +54,7 @@ private:
     FakeReply usageReply = FakeReply::raw(200, usageList);
     FakeReply proxiedUsageReply = FakeReply::raw(200, usageList);
     FakeReply storeReply = FakeReply::ok({{"respCode", "1"}});
+    FakeReply modelsReply = FakeReply::raw(200, R"({"object":"list","data":[{"id":"gpt-4o-mini"}]})");
 
     QList<ReceivedRequest> usageRequests() const
     {
@@ -95,6 +97,8 @@ private slots:
                 return proxiedUsageReply; // asked through the fake as a proxy
             if (request.target.startsWith("/v1/usage"))
                 return usageReply;
+            if (request.target.endsWith("/v1/models"))
+                return modelsReply;
             return storeReply;
         });
         host = std::make_unique<RequestChannelHost>(ChannelMessenger::instance(), QString(),
@@ -110,6 +114,7 @@ private slots:
         usageReply = FakeReply::raw(200, usageList);
         proxiedUsageReply = FakeReply::raw(200, usageList);
         storeReply = FakeReply::ok({{"respCode", "1"}});
+        modelsReply = FakeReply::raw(200, R"({"object":"list","data":[{"id":"gpt-4o-mini"}]})");
         fake.clearRequests();
         XLoading::hide();
         ToastUtil::show(QStringLiteral("(no toast yet)"));
@@ -117,6 +122,7 @@ private slots:
 
     void cleanup()
     {
+        OpenAiServer::choose(QString());
         Platform::instance().resetOverrides();
         qunsetenv("http_proxy");
     }
@@ -237,6 +243,69 @@ private slots:
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.first().target, QByteArray("http://usage.example.test/v1/usage?date=2024-03-05"));
         QCOMPARE(requests.first().header("Authorization").value_or(""), QByteArray("Bearer sk-phone"));
+    }
+
+    // Another server than the build setting's is judged by its model list, on every platform.
+    void customServerJudgesTheKeyByItsModelList_data()
+    {
+        QTest::addColumn<QString>("os");
+        QTest::addColumn<int>("status"); // 0: nothing listens
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        const QByteArray list = R"({"object":"list","data":[{"id":"llama3"}]})";
+        const QByteArray refusal = R"({"error":{"message":"Invalid token.","code":"invalid_api_key"}})";
+        QTest::newRow("200: valid") << "linux" << 200 << list << true << "" << "";
+        QTest::newRow("204 on a phone: valid") << "android" << 204 << QByteArray() << true << "" << "";
+        QTest::newRow("401: invalid, server's message") << "linux" << 401 << refusal << false << "401" << "Invalid token.";
+        QTest::newRow("403 without message: invalid") << "windows" << 403 << QByteArray("Forbidden") << false << "403" << "";
+        QTest::newRow("404: failed check") << "linux" << 404 << refusal << false << "404" << "";
+        QTest::newRow("500: failed check") << "linux" << 500 << QByteArray() << false << "500" << "";
+        QTest::newRow("nothing listens: failed check") << "linux" << 0 << QByteArray() << false << "" << "";
+    }
+
+    void customServerJudgesTheKeyByItsModelList()
+    {
+        QFETCH(QString, os);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, valid);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        Platform::instance().overrideOperatingSystem(os);
+        const quint16 port = status == 0 ? closedPort() : fake.port();
+        modelsReply = FakeReply::raw(status, body);
+        OpenAiServer::choose(QStringLiteral("http://localhost:%1/llm").arg(port));
+        const Outcome outcome = check("sk-custom");
+        QCOMPARE(outcome.calls, 1);
+        QCOMPARE(outcome.valid, valid);
+        QCOMPARE(outcome.code, code);
+        QCOMPARE(outcome.message, message);
+        QCOMPARE(usageRequests().size(), 0);
+        if (status != 0) {
+            QCOMPARE(fake.requests().size(), 1);
+            QCOMPARE(fake.requests().first().target, QByteArray("/llm/v1/models"));
+            QCOMPARE(fake.requests().first().header("Authorization").value_or(""), QByteArray("Bearer sk-custom"));
+        }
+    }
+
+    // The own-key screen shows the check's failure text when a custom server fails the check.
+    void ownKeyScreenWithACustomServer()
+    {
+        modelsReply = FakeReply::raw(502, "Bad gateway");
+        OpenAiServer::choose(QStringLiteral("http://localhost:%1").arg(fake.port()));
+        ChargeAppKeyPageState page;
+        page.submit("sk-custom");
+        QTRY_VERIFY_WITH_TIMEOUT(!XLoading::isShowing(), 10000);
+        QCOMPARE(ToastUtil::instance().text(), NorvoLocalManager::of().addAppKeyAddErr());
+        QCOMPARE(fake.requestsFor("addOrDeleteAppKey").size(), 0);
+
+        modelsReply = FakeReply::raw(200, R"({"data":[]})");
+        QSignalSpy closeRequested(&page, &ChargeAppKeyPageState::sheetCloseRequested);
+        page.submit("sk-custom");
+        QTRY_COMPARE_WITH_TIMEOUT(closeRequested.size(), 1, 10000);
+        QCOMPARE(fake.requestsFor("addOrDeleteAppKey").size(), 1);
     }
 
     void ownKeyScreenOutcomes_data()

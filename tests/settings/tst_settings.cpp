@@ -6,11 +6,13 @@
 #include "channel/NativeChannel.h"
 #include "network/Api.h"
 #include "shell/LanguageChoice.h"
+#include "network/OpenAiServer.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/ShellSetup.h"
 #include "shell/ThemeHost.h"
 #include "shell/ThemePageState.h"
 #include "shell/UrlLauncher.h"
+#include "shell/XLoading.h"
 #include "shell/XRouter.h"
 #include "startup/CacheManager.h"
 #include "startup/DeviceSettings.h"
@@ -21,6 +23,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QDir>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -475,6 +478,68 @@ private slots:
         }
     }
 
+
+    // The OpenAI-compatible server's address, typed into the page's own field: a refused address
+    // says why and changes nothing, an address where a server answers is taken, and the reset
+    // control goes back to the default. With NORVO_SCREENSHOT_DIR set, the section is saved there.
+    void viewAddressField()
+    {
+        FakeNorvoService server;
+        server.setHandler([](const ReceivedRequest &) { return FakeReply::raw(401, R"({"error":{"message":"key"}})"); });
+        Platform::instance().overrideOperatingSystem("linux");
+        Platform::instance().overrideWindowSize(QSize(1080, 720));
+        QVERIFY(XRouter::router().push("settingName"));
+        QQuickItem *page = showPage(QSize(1080, 720), XRouter::router().viewPages().last().toMap().value("properties").toMap());
+        QVERIFY(page);
+        QQuickItem *field = findItem(page, "serverAddressField");
+        QQuickItem *apply = findItem(page, "serverAddressApply");
+        QQuickItem *error = findItem(page, "serverAddressError");
+        QQuickItem *inUse = findItem(page, "serverAddressInUse");
+        QQuickItem *reset = findItem(page, "serverAddressReset");
+        QVERIFY(field && apply && error && inUse && reset);
+        const QString defaultAddress = OpenAiServer::defaultBaseUrl();
+        QCOMPARE(field->property("text").toString(), defaultAddress);
+        QCOMPARE(inUse->property("text").toString(), QStringLiteral("In use: %1 (default)").arg(defaultAddress));
+        QVERIFY(!reset->isVisible());
+        QVERIFY(!error->isVisible());
+
+        const auto typeAddress = [&](const QString &address) {
+            QVERIFY(clickVisible(page, field));
+            QTRY_VERIFY(field->hasActiveFocus());
+            QTest::keyClick(m_window.get(), Qt::Key_A, Qt::ControlModifier);
+            for (const QChar character : address)
+                QTest::keyClick(m_window.get(), character.toLatin1());
+            QCOMPARE(field->property("text").toString(), address);
+        };
+
+        typeAddress("ftp://llm.example.org");
+        QVERIFY(clickVisible(page, apply));
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->property("text").toString(), NorvoLocalManager::of().serverAddressNotHttp());
+        QCOMPARE(field->property("text").toString(), QString("ftp://llm.example.org")); // left to correct
+        QVERIFY(OpenAiServer::isDefault());
+        saveScreenshot("settings-address-refused.png");
+
+        // Enter in the field applies it too; the key is not needed to find that a server is there.
+        const QString local = QStringLiteral("http://localhost:%1").arg(server.port());
+        typeAddress(local);
+        QTest::keyClick(m_window.get(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(OpenAiServer::baseUrl() == local, 15000);
+        QTRY_VERIFY(!XLoading::isShowing());
+        QVERIFY(!error->isVisible());
+        QCOMPARE(inUse->property("text").toString(), QStringLiteral("In use: %1").arg(local));
+        QVERIFY(reset->isVisible());
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().first().target, QByteArray("/v1/models"));
+        saveScreenshot("settings-address.png");
+
+        QVERIFY(clickVisible(page, reset));
+        QVERIFY(OpenAiServer::isDefault());
+        QCOMPARE(field->property("text").toString(), defaultAddress);
+        QVERIFY(!reset->isVisible());
+    }
+
+
 private:
     bool showChatBesideSettings()
     {
@@ -560,6 +625,13 @@ private:
         if (!QTest::qWaitFor([&answered] { return answered; }) || m_service.requests().isEmpty())
             return "<no request>";
         return m_service.requests().constLast().header("languageCode").value_or("<none>");
+    }
+
+    void saveScreenshot(const QString &name) const
+    {
+        const QString folder = qEnvironmentVariable("NORVO_SCREENSHOT_DIR");
+        if (!folder.isEmpty() && QDir().mkpath(folder))
+            m_window->grabWindow().save(QDir(folder).filePath(name));
     }
 
     // Builds the page with its route's properties in a window of `size`, as the router view would.

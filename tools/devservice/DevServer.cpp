@@ -178,6 +178,36 @@ std::string bearerKey(const httplib::Request &request)
     return startsWith(header, "Bearer ") ? header.substr(7) : std::string();
 }
 
+// The models /v1/models offers: the default one first, then a few to choose from.
+const char *const offeredModels[] = { "gpt-3.5-turbo", "gpt-4o-mini", "norvo-dev-large", "norvo-dev-small" };
+
+// A request's temperature as it was sent ("default" when it has none), for the reply's echo and
+// the request log.
+std::string temperatureText(const Json &body)
+{
+    const auto temperature = body.find("temperature");
+    return temperature == body.end() || temperature->is_null() ? "default" : dump(*temperature);
+}
+
+// The chosen model and temperature, added to the end of every /v1/chat/completions reply.
+std::string optionsEcho(const std::string &model, const Json &body)
+{
+    return "\n\n_model: " + model + " · temperature: " + temperatureText(body) + "_";
+}
+
+// What the request log adds for a chat-completions request: the model and temperature it asked for.
+std::string completionsLogDetails(const httplib::Request &request)
+{
+    if (request.path != "/v1/chat/completions")
+        return {};
+    const Json body = Json::parse(request.body, nullptr, false);
+    if (!body.is_object())
+        return " (body not JSON)";
+    const auto model = body.find("model");
+    const std::string modelText = model != body.end() && model->is_string() ? model->get<std::string>() : "-";
+    return " model=" + modelText + " temperature=" + temperatureText(body);
+}
+
 const char termsPage[] = R"(<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>Norvo terms of use (development service)</title></head>
 <body>
@@ -306,7 +336,8 @@ void DevServer::installRoutes()
 
     if (settings_.verbose) {
         server_.set_logger([](const httplib::Request &request, const httplib::Response &response) {
-            std::cout << request.method << ' ' << request.path << ' ' << response.status << std::endl;
+            std::cout << request.method << ' ' << request.path << ' ' << response.status
+                      << completionsLogDetails(request) << std::endl;
         });
     }
 
@@ -318,6 +349,8 @@ void DevServer::installRoutes()
                  [this](const httplib::Request &q, httplib::Response &r) { handleCompletions(q, r); });
     server_.Get("/v1/usage",
                 [this](const httplib::Request &q, httplib::Response &r) { handleUsage(q, r); });
+    server_.Get("/v1/models",
+                [this](const httplib::Request &q, httplib::Response &r) { handleModels(q, r); });
     server_.Get("/control",
                 [this](const httplib::Request &q, httplib::Response &r) { handleControl(q, r); });
     server_.Post(R"(/control(/reset)?)",
@@ -813,10 +846,14 @@ void DevServer::handleCompletions(const httplib::Request &request, httplib::Resp
             stream = body["stream"].get<bool>();
         }
         if (body.contains("model")) {
-            if (!body["model"].is_string())
-                throw ServiceError(400, "model must be a string.");
+            if (!body["model"].is_string() || body["model"].get<std::string>().empty())
+                throw ServiceError(400, "model must be a non-empty string.");
             model = body["model"].get<std::string>();
         }
+        if (body.contains("temperature") && !body["temperature"].is_null()
+            && (!body["temperature"].is_number() || body["temperature"].get<double>() < 0
+                || body["temperature"].get<double>() > 2))
+            throw ServiceError(400, "temperature must be a number from 0 to 2.");
     } catch (const ServiceError &error) {
         sendJson(response, openAiError(error.what(), "invalid_request_error", ""), 400);
         return;
@@ -838,6 +875,7 @@ void DevServer::handleCompletions(const httplib::Request &request, httplib::Resp
                      500);
             return;
         }
+        content += optionsEcho(model, body);
         sendJson(response, { { "id", id },
                              { "object", "chat.completion" },
                              { "created", created },
@@ -852,7 +890,8 @@ void DevServer::handleCompletions(const httplib::Request &request, httplib::Resp
 
     response.set_chunked_content_provider(
         "text/event-stream",
-        guardedProvider([this, messages, maxTokens, state, id, created, model](httplib::DataSink &sink) {
+        guardedProvider([this, messages, maxTokens, state, id, created, model,
+                         echo = optionsEcho(model, body)](httplib::DataSink &sink) {
             ChunkWriter writer(sink.write, state);
             if (!writer.record(completionChunk(id, created, model, { { "role", "assistant" } }, nullptr)))
                 return false;
@@ -878,7 +917,8 @@ void DevServer::handleCompletions(const httplib::Request &request, httplib::Resp
                     sink.done();
                 return !writer.dropped();
             }
-            if (!writer.record(completionChunk(id, created, model, Json::object(), "stop"))
+            if (!writer.record(completionChunk(id, created, model, { { "content", echo } }, nullptr))
+                || !writer.record(completionChunk(id, created, model, Json::object(), "stop"))
                 || !writer.record("data: [DONE]\n\n") || !writer.finish())
                 return false;
             sink.done();
@@ -899,6 +939,21 @@ void DevServer::handleUsage(const httplib::Request &request, httplib::Response &
                          { "date", date },
                          { "data", Json::array() },
                          { "total_usage", 0 } });
+}
+
+void DevServer::handleModels(const httplib::Request &request, httplib::Response &response)
+{
+    if (!settings_.openAiKeys.count(bearerKey(request))) {
+        sendJson(response, openAiError("Incorrect API key provided.", "invalid_request_error",
+                                       "invalid_api_key"),
+                 401);
+        return;
+    }
+    Json models = Json::array();
+    for (const char *model : offeredModels)
+        models.push_back({ { "id", model }, { "object", "model" }, { "created", 1700000000 },
+                           { "owned_by", "norvo-dev" } });
+    sendJson(response, { { "object", "list" }, { "data", models } });
 }
 
 void DevServer::handleControl(const httplib::Request &request, httplib::Response &response)

@@ -13,8 +13,9 @@
 #include <string>
 
 // The development service's HTTP side: the Norvo service endpoints (RC4 request bodies, SM4
-// reply payloads in the {"code","data","msg"} envelope, the streamed chat), the two OpenAI API
-// paths, the hosted pages and the loopback control endpoint.
+// reply payloads in the {"code","data","msg"} envelope, the streamed chat), the OpenAI API paths
+// (chat completions, which echo the chosen model and temperature at the end of the reply; usage;
+// the model list), the hosted pages and the loopback control endpoint.
 class DevServer {
 public:
     struct Settings {
@@ -39,6 +40,7 @@ private:
     void handleStreamChat(const httplib::Request &request, httplib::Response &response);
     void handleCompletions(const httplib::Request &request, httplib::Response &response);
     void handleUsage(const httplib::Request &request, httplib::Response &response);
+    void handleModels(const httplib::Request &request, httplib::Response &response);
     void handleControl(const httplib::Request &request, httplib::Response &response);
 
     Json dispatch(const std::string &endpoint, Call &call);

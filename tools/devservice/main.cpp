@@ -35,7 +35,7 @@ const char usage[] = R"(Usage: norvo-devservice [options]
   --db PATH             the service's SQLite file (default: a temporary file, removed at exit)
   --use-stream 0|1      the "useStream" of appConfig: 1 makes the client ask for single replies
   --pace-ms N           pause between two streamed fragments (default 30)
-  --openai-key KEY      a key that /v1/chat/completions and /v1/usage accept (repeatable)
+  --openai-key KEY      a key that /v1/chat/completions, /v1/usage and /v1/models accept (repeatable)
   --upstream URL        relay chats to this OpenAI-compatible endpoint instead of the built-in model
   --upstream-key KEY    the API key for --upstream
   --upstream-model NAME the model name sent upstream (default gpt-3.5-turbo)
@@ -44,7 +44,8 @@ const char usage[] = R"(Usage: norvo-devservice [options]
   --fail 401|500        answer every service request with this failure
   --chunks N[,N...]     cut streamed replies into HTTP chunks of these sizes, in turn
   --model-error TEXT    make the model fail with this message
-  --verbose             print one line per request (method, path, status)
+  --verbose             print one line per request (method, path, status; for chat completions
+                        also the model and temperature asked for)
   --help                show this text
 The control endpoint (GET/POST /control, POST /control/reset, loopback only) switches the same
 settings while the service runs; see README.md.

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Norvo
 
 // The settings (about) page: the logo, name, version and maker, then the community, feedback and
-// legal rows. On the desktop layout a centred panel over the dimmed window; elsewhere a screen.
+// legal rows, and the OpenAI-compatible server's address. On the desktop layout a centred panel
+// over the dimmed window; elsewhere a screen.
 Item {
     id: page
     property var params: ({})
@@ -224,6 +225,8 @@ Item {
                         }
                     }
                 }
+
+                ServerAddressSection { width: column.width }
             }
         }
     }
