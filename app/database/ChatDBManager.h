@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ChatTables.h"
+#include "SearchIndex.h"
+#include "SearchIndexBuilder.h"
 #include "SqliteConnection.h"
 #include "TableHandle.h"
 
@@ -56,6 +58,15 @@ public:
     // from `body` rolls everything of it back and is passed on.
     void transaction(const std::function<void()> &body);
 
+    // The full-text index of the messages, attached when the file opens (which this opens).
+    SearchIndex &searchIndex()
+    {
+        connection();
+        return m_searchIndex;
+    }
+    // Paces the index's rebuilds; tells of their progress.
+    SearchIndexBuilder &searchIndexBuilder() { return m_searchIndexBuilder; }
+
     // The open connection; opens the file on first use.
     SqliteConnection &connection();
     bool isOpen() const { return m_connection != nullptr; }
@@ -71,4 +82,6 @@ private:
     ChatDetailTable m_chatDetail;
     ChatTimestampTable m_chatTimestamp;
     PromptListTable m_promptList;
+    SearchIndex m_searchIndex;
+    SearchIndexBuilder m_searchIndexBuilder;
 };
