@@ -38,6 +38,7 @@ class ChatPageState : public QObject {
     Q_PROPERTY(bool retryVisible READ retryVisible NOTIFY exchangeStateChanged)
     Q_PROPERTY(bool noMoreHistory READ noMoreHistory NOTIFY historyChanged)
     Q_PROPERTY(QAbstractItemModel *messages READ messages CONSTANT)
+    Q_PROPERTY(QString highlightedMessageId READ highlightedMessageId NOTIFY highlightChanged)
 
 public:
     explicit ChatPageState(QObject *parent = nullptr);
@@ -58,6 +59,10 @@ public:
     bool retryVisible() const { return m_retryVisible; }
     bool noMoreHistory() const { return m_noMoreHistory; }
     ChatMessageListModel *messages() { return &m_messages; }
+    // The message a search opened the chat at, while it is highlighted; "" otherwise.
+    QString highlightedMessageId() const { return m_highlightedMessageId; }
+    // How long that message stays highlighted.
+    static constexpr int highlightMs = 2500;
     const ChatRecord &context() const { return m_context; }
     // The route the last send took.
     std::optional<ChatRoute> lastRoute() const { return m_lastRoute; }
@@ -95,6 +100,9 @@ signals:
     // Scroll the conversation to the newest message.
     void jumpToBottom();
     void settingsSaved();
+    // Scroll the conversation so that this row shows (a search result's message).
+    void focusRequested(int row);
+    void highlightChanged();
 
 protected:
     // The reply in progress of one exchange. Protected so that a benchmark can feed a reply
@@ -111,6 +119,9 @@ private:
     void _init();
     void getPromptInfo();
     void _loadMessages();
+    // Opened from a search result: loads pages back to the page holding that message, then asks
+    // the view to show it and highlights it for a moment.
+    void revealFocusedMessage();
     void addMessage(const ChatMessage &record, const QString &shortMsg, bool skipInsertDb = false);
     void _handleSendPressed(const QString &text, bool skipSend = false);
     void _sendMessageStream(const QString &uid, const QString &text, int exchange);
@@ -165,6 +176,10 @@ private:
     // Each send, stop and clear starts a new exchange number; callbacks of older exchanges are
     // ignored, so a stopped or cleared exchange cannot bring anything back on screen.
     int m_exchange = 0;
+    std::optional<qint64> m_focusRowId;
+    QString m_focusMsgId;
+    QString m_highlightedMessageId;
+    QTimer m_highlightTimer;
     // Messages waiting for the preview of the page they link to, by address.
     QHash<QString, QStringList> m_previewWaiting;
 };

@@ -160,4 +160,15 @@
     X(personalChangeErr, true) \
     X(alertDefaultTitle, true) \
     X(webFailedTips, true) \
-    X(webTitle, true)
+    X(webTitle, true) \
+    X(searchPlaceholder, true) \
+    X(searchAllChats, true) \
+    X(searchThisChat, true) \
+    X(searchBoth, true) \
+    X(searchQuestions, true) \
+    X(searchReplies, true) \
+    X(searchNoResults, true) \
+    X(searchIndexing, true) \
+    X(searchUnavailable, true) \
+    X(searchYou, true) \
+    X(searchReply, true)

@@ -74,11 +74,36 @@ Page {
         }
     }
 
+    // Ctrl+F (the platform's find key) goes to the search field.
+    Shortcut {
+        sequences: [StandardKey.Find]
+        enabled: page.visible
+        onActivated: searchBar.focusField()
+    }
+
+    ChatSearchBar {
+        id: searchBar
+        search: pageState.search
+        anchors.top: parent.top
+        width: parent.width
+    }
+
+    ChatSearchResults {
+        objectName: "searchView"
+        anchors.top: searchBar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        visible: pageState.search.active
+        search: pageState.search
+    }
+
     ListView {
         id: list
         objectName: "chatList"
-        anchors.fill: parent
-        visible: !page.blank && !page.listEmpty
+        anchors.top: searchBar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        visible: !page.blank && !page.listEmpty && !pageState.search.active
         model: page.rowModel
         clip: true
         boundsBehavior: Flickable.DragAndOvershootBounds
@@ -205,7 +230,7 @@ Page {
     Column {
         objectName: "emptyView"
         anchors.centerIn: parent
-        visible: !page.blank && page.listEmpty
+        visible: !page.blank && page.listEmpty && !pageState.search.active
         spacing: 16
         Text {
             anchors.horizontalCenter: parent.horizontalCenter

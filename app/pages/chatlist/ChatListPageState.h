@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChatListRows.h"
+#include "ChatSearchState.h"
 #include "event/EventBus.h"
 #include "network/models/PromptInfo.h"
 #include "network/models/SyncChatListModel.h"
@@ -27,6 +28,7 @@ class ChatListPageState : public QObject {
     Q_PROPERTY(QString chosenPromptTitle READ chosenPromptTitle NOTIFY sheetChanged)
     Q_PROPERTY(int sheetPage READ sheetPage NOTIFY sheetChanged) // 0 name page, 1 prompt page
     Q_PROPERTY(bool nameEditing READ nameEditing WRITE setNameEditing NOTIFY sheetChanged)
+    Q_PROPERTY(ChatSearchState *search READ search CONSTANT)
 public:
     explicit ChatListPageState(QObject *parent = nullptr);
     ~ChatListPageState() override;
@@ -47,6 +49,7 @@ public:
     int sheetPage() const { return m_sheetPage; }
     bool nameEditing() const { return m_nameEditing; }
     void setNameEditing(bool editing);
+    ChatSearchState *search() { return &m_search; }
 
     Q_INVOKABLE void syncChatList();
     Q_INVOKABLE void open(int row);
@@ -77,10 +80,13 @@ signals:
 private:
     void applicationResumed();
     void setSelectedChatId(const std::optional<QString> &chatId);
+    // Opens a chat (pane or route); `extra` joins its route parameters.
+    void openChat(const ChatConversationData &chat, const QVariantMap &extra = {});
     // Replaces the rows with the store's list after merging `reply`; false when the store failed.
     bool fillFromStore(const std::optional<SyncChatListModel> &reply);
 
     ChatListRows m_rows;
+    ChatSearchState m_search;
     bool m_firstLoad = true;
     bool m_syncing = false;
     int m_currentTab = 0;
