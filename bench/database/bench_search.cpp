@@ -2,8 +2,8 @@
 //  - a search over 1,000,000 messages as the search screen runs it (look-up, chat and user
 //    filter, grouping by chat, snippets of the first screen of results), against the bare FTS5
 //    MATCH query on the same index;
-//  - storing 10,000 messages one by one, as a chat stores them, with the index kept current,
-//    against storing them without the index;
+//  - storing 10,000 messages one by one, as a chat stores them (each its own commit, without
+//    disk syncs), with the index kept current, against storing them without the index;
 //  - rebuilding the whole index of 1,000,000 messages, against reading the same rows.
 // NORVO_BENCH_SEARCH_MESSAGES sets the size of the large history (default 1,000,000).
 
@@ -99,6 +99,9 @@ double insertSeconds(bool indexed)
 {
     const auto dir = freshDatabase();
     addChats();
+    // Without waiting for the disk at every commit: on a shared machine the syncs' noise would
+    // drown both figures, and without them the index's share of the work is the larger one.
+    db().connection().executeScript(QStringLiteral("PRAGMA main.synchronous = OFF;"));
     if (!indexed)
         withoutIndex();
     std::vector<std::unique_ptr<MessageProvider>> chats;
