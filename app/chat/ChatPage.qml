@@ -24,6 +24,7 @@ Page {
         routeKey: page.routeKey
         onCloseRequested: XRouter.popRoute(page.routeKey)
         onJumpToBottom: conversation.positionViewAtBeginning()
+        onFocusRequested: (row) => conversation.positionViewAtIndex(row, ListView.Center)
         onSettingsSaved: if (page.settingsId >= 0) Dialogs.close(page.settingsId)
     }
     property int settingsId: -1
@@ -213,6 +214,18 @@ Page {
                 readonly property real headerHeight: dateHeader ? 34 : (grouped ? -10 : 0)
                 width: ListView.view.width
                 implicitHeight: headerHeight + (isUser ? userBubble.height : agentColumn.implicitHeight)
+
+                // The message a search result opened the chat at, for a moment.
+                Rectangle {
+                    objectName: "focusHighlight"
+                    visible: bubbleRow.messageId === pageState.highlightedMessageId
+                    x: 6
+                    y: Math.max(0, bubbleRow.headerHeight) - 6
+                    width: parent.width - 12
+                    height: parent.height - Math.max(0, bubbleRow.headerHeight) + 12
+                    radius: 12
+                    color: Qt.rgba(0x33 / 255, 0x7B / 255, 0xF6 / 255, page.dark ? 0.28 : 0.14)
+                }
 
                 Text {
                     objectName: "dateHeader"

@@ -49,6 +49,12 @@ ChatPageState::ChatPageState(QObject *parent)
     m_pendingRefresh.setSingleShot(true);
     m_pendingRefresh.setInterval(refreshInterval);
     connect(&m_pendingRefresh, &QTimer::timeout, this, &ChatPageState::refreshGrowingReply);
+    m_highlightTimer.setSingleShot(true);
+    m_highlightTimer.setInterval(highlightMs);
+    connect(&m_highlightTimer, &QTimer::timeout, this, [this] {
+        m_highlightedMessageId.clear();
+        emit highlightChanged();
+    });
     connect(&LinkPreviewFetcher::instance(), &LinkPreviewFetcher::fetched, this,
             [this](const QString &link, const QVariantMap &preview) {
                 const QStringList waiting = m_previewWaiting.take(link);
@@ -104,6 +110,10 @@ void ChatPageState::_init()
     _chatName = *name;
     _maxTokens = parameter(m_params, "maxTokens").value_or(QStringLiteral("1000"));
     m_promptId = parameter(m_params, "promptId");
+    bool isRowId = false;
+    const qint64 focusRowId = parameter(m_params, "focusRowId").value_or(QString()).toLongLong(&isRowId);
+    m_focusRowId = isRowId ? std::optional<qint64>(focusRowId) : std::nullopt;
+    m_focusMsgId = parameter(m_params, "focusMsgId").value_or(QString());
     _messageProvider = std::make_unique<MessageProvider>(_chatUuid);
     m_modelSettings.setChatId(_chatUuid);
     _messageBuilder = std::make_unique<MessageBuilder>(_chatName);
@@ -118,7 +128,29 @@ void ChatPageState::start()
     getPromptInfo();
     m_context = ChatRecord(m_prompt ? std::optional<QString>(m_prompt->promptContent) : std::nullopt);
     _loadMessages();
+    revealFocusedMessage();
     XLoading::hide();
+}
+
+void ChatPageState::revealFocusedMessage()
+{
+    if (!m_focusRowId)
+        return;
+    // Pages come newest first; the page whose lowest row is at or below the message holds it.
+    while (!m_noMoreHistory && !m_messages.isEmpty() && m_cursor > *m_focusRowId) {
+        const int shown = m_messages.rowCount();
+        loadMoreMessages();
+        if (m_messages.rowCount() == shown)
+            break; // a page that cannot be read stops the walk
+    }
+    const int row = m_messages.rowOf(m_focusMsgId);
+    m_focusRowId.reset();
+    if (row < 0)
+        return; // deleted since the search ran
+    m_highlightedMessageId = m_focusMsgId;
+    emit highlightChanged();
+    emit focusRequested(row);
+    m_highlightTimer.start();
 }
 
 void ChatPageState::getPromptInfo()

@@ -44,6 +44,7 @@ class ChatPageState : public QObject {
     Q_PROPERTY(QString unsavedBannerTitle READ unsavedBannerTitle NOTIFY unsavedChanged)
     Q_PROPERTY(QString unsavedBannerReason READ unsavedBannerReason NOTIFY unsavedChanged)
     Q_PROPERTY(ChatModelSettings *modelSettings READ modelSettings CONSTANT)
+    Q_PROPERTY(QString highlightedMessageId READ highlightedMessageId NOTIFY highlightChanged)
 
 public:
     explicit ChatPageState(QObject *parent = nullptr);
@@ -68,6 +69,10 @@ public:
     QString unsavedBannerTitle() const;
     QString unsavedBannerReason() const;
     ChatModelSettings *modelSettings() { return &m_modelSettings; }
+    // The message a search opened the chat at, while it is highlighted; "" otherwise.
+    QString highlightedMessageId() const { return m_highlightedMessageId; }
+    // How long that message stays highlighted.
+    static constexpr int highlightMs = 2500;
     const ChatRecord &context() const { return m_context; }
     // The route the last send took.
     std::optional<ChatRoute> lastRoute() const { return m_lastRoute; }
@@ -112,6 +117,9 @@ signals:
     void jumpToBottom();
     void settingsSaved();
     void unsavedChanged();
+    // Scroll the conversation so that this row shows (a search result's message).
+    void focusRequested(int row);
+    void highlightChanged();
 
 protected:
     // The reply in progress of one exchange. Protected so that a benchmark can feed a reply
@@ -128,6 +136,9 @@ private:
     void _init();
     void getPromptInfo();
     void _loadMessages();
+    // Opened from a search result: loads pages back to the page holding that message, then asks
+    // the view to show it and highlights it for a moment.
+    void revealFocusedMessage();
     void addMessage(const ChatMessage &record, const QString &shortMsg, bool skipInsertDb = false);
     void _handleSendPressed(const QString &text, bool skipSend = false);
     void _sendMessageStream(const QString &uid, const QString &text, int exchange);
@@ -186,6 +197,10 @@ private:
     // Each send, stop and clear starts a new exchange number; callbacks of older exchanges are
     // ignored, so a stopped or cleared exchange cannot bring anything back on screen.
     int m_exchange = 0;
+    std::optional<qint64> m_focusRowId;
+    QString m_focusMsgId;
+    QString m_highlightedMessageId;
+    QTimer m_highlightTimer;
     // Messages waiting for the preview of the page they link to, by address.
     QHash<QString, QStringList> m_previewWaiting;
 };

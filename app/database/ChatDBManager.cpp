@@ -29,6 +29,8 @@ ChatDBManager::ChatDBManager(QString filePath)
     , m_chatDetail([this]() -> SqliteConnection & { return connection(); })
     , m_chatTimestamp([this]() -> SqliteConnection & { return connection(); })
     , m_promptList([this]() -> SqliteConnection & { return connection(); })
+    , m_searchIndex([this] { m_searchIndexBuilder.start(); })
+    , m_searchIndexBuilder(m_searchIndex)
 {
 }
 
@@ -93,6 +95,7 @@ void ChatDBManager::open()
     }
     m_filePath = path;
     m_connection = std::move(connection);
+    m_searchIndex.attach(*m_connection, path);
 }
 
 void ChatDBManager::closeConnection()

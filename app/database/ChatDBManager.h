@@ -2,6 +2,8 @@
 
 #include "ChatTables.h"
 #include "DatabaseFileProblem.h"
+#include "SearchIndex.h"
+#include "SearchIndexBuilder.h"
 #include "SqliteConnection.h"
 #include "TableHandle.h"
 
@@ -58,6 +60,15 @@ public:
     // from `body` rolls everything of it back and is passed on.
     void transaction(const std::function<void()> &body);
 
+    // The full-text index of the messages, attached when the file opens (which this opens).
+    SearchIndex &searchIndex()
+    {
+        connection();
+        return m_searchIndex;
+    }
+    // Paces the index's rebuilds; tells of their progress.
+    SearchIndexBuilder &searchIndexBuilder() { return m_searchIndexBuilder; }
+
     // The open connection; opens the file on first use.
     SqliteConnection &connection();
     bool isOpen() const { return m_connection != nullptr; }
@@ -85,4 +96,6 @@ private:
     ChatDetailTable m_chatDetail;
     ChatTimestampTable m_chatTimestamp;
     PromptListTable m_promptList;
+    SearchIndex m_searchIndex;
+    SearchIndexBuilder m_searchIndexBuilder;
 };

@@ -11,6 +11,9 @@ set(database_SOURCES
     Field.h
     MessageProvider.cpp MessageProvider.h
     PromptProvider.cpp PromptProvider.h
+    SearchIndex.cpp SearchIndex.h
+    SearchIndexBuilder.cpp SearchIndexBuilder.h
+    SearchTerms.cpp SearchTerms.h
     SqlValue.h
     SqliteConnection.cpp SqliteConnection.h
     StoreDatabase.h
@@ -21,5 +24,5 @@ set(database_SOURCES
 set_source_files_properties(
     ${CMAKE_CURRENT_LIST_DIR}/ChatConversationProvider.cpp ${CMAKE_CURRENT_LIST_DIR}/ChatTables.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DateTimeText.cpp ${CMAKE_CURRENT_LIST_DIR}/SqliteConnection.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ChatDBManager.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ChatDBManager.cpp ${CMAKE_CURRENT_LIST_DIR}/SearchIndex.cpp
     PROPERTIES COMPILE_OPTIONS "-O2")

@@ -3,9 +3,15 @@ set(pages_SOURCES
     TextUtil.cpp TextUtil.h
     chatlist/ChatListPageState.cpp chatlist/ChatListPageState.h
     chatlist/ChatListRows.cpp chatlist/ChatListRows.h
+    chatlist/ChatSearchState.cpp chatlist/ChatSearchState.h
+    chatlist/SearchResultRows.cpp chatlist/SearchResultRows.h
+    chatlist/SearchSnippet.cpp chatlist/SearchSnippet.h
 )
 set(pages_QML
     chatlist/ChatListPage.qml
+    chatlist/ChatSearchBar.qml
+    chatlist/ChatSearchResults.qml
+    chatlist/SearchFilterChip.qml
 )
 include(${CMAKE_CURRENT_LIST_DIR}/login/sources-login.cmake OPTIONAL)
 include(${CMAKE_CURRENT_LIST_DIR}/personal/sources-personal.cmake OPTIONAL)

@@ -218,4 +218,15 @@
     X(serverAddressPlainHttpConfirm, false) \
     X(serverAddressSaved, false) \
     X(serverAddressInUse, false) \
-    X(serverAddressIsDefault, false)
+    X(serverAddressIsDefault, false) \
+    X(searchPlaceholder, true) \
+    X(searchAllChats, true) \
+    X(searchThisChat, true) \
+    X(searchBoth, true) \
+    X(searchQuestions, true) \
+    X(searchReplies, true) \
+    X(searchNoResults, true) \
+    X(searchIndexing, true) \
+    X(searchUnavailable, true) \
+    X(searchYou, true) \
+    X(searchReply, true)

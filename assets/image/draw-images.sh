@@ -47,6 +47,9 @@ draw send 72 72 -stroke none -fill black -draw "circle 36,36 36,2" \
     -draw "stroke-linecap round line 36,52 36,20" \
     -draw "stroke-linecap round stroke-linejoin round polyline 24,32 36,20 48,32"
 
+# Search: a magnifying glass, 18 x 18.
+draw search 54 54 -strokewidth 5 -draw "circle 23,23 23,8" -draw "stroke-linecap round line 34,34 47,47"
+
 # The maker's mark: a rounded diamond with a notch.
 draw maker_mark 54 54 -stroke none -fill black \
     -draw "polygon 27,3 51,27 27,51 3,27" \

@@ -106,11 +106,36 @@ Page {
         }
     }
 
+    // Ctrl+F (the platform's find key) goes to the search field.
+    Shortcut {
+        sequences: [StandardKey.Find]
+        enabled: page.visible
+        onActivated: searchBar.focusField()
+    }
+
+    ChatSearchBar {
+        id: searchBar
+        search: pageState.search
+        anchors.top: parent.top
+        width: parent.width
+    }
+
+    ChatSearchResults {
+        objectName: "searchView"
+        anchors.top: searchBar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        visible: pageState.search.active
+        search: pageState.search
+    }
+
     ListView {
         id: list
         objectName: "chatList"
-        anchors.fill: parent
-        visible: !page.blank && !page.listEmpty
+        anchors.top: searchBar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        visible: !page.blank && !page.listEmpty && !pageState.search.active
         model: page.rowModel
         clip: true
         boundsBehavior: Flickable.DragAndOvershootBounds
@@ -245,7 +270,7 @@ Page {
     Column {
         objectName: "emptyView"
         anchors.centerIn: parent
-        visible: !page.blank && page.listEmpty && !page.compact
+        visible: !page.blank && page.listEmpty && !page.compact && !pageState.search.active
         spacing: 16
         Text {
             anchors.horizontalCenter: parent.horizontalCenter

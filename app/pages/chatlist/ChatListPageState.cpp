@@ -21,12 +21,19 @@
 #include <QPointer>
 #include <QTimer>
 
-ChatListPageState::ChatListPageState(QObject *parent) : QObject(parent)
+ChatListPageState::ChatListPageState(QObject *parent)
+    : QObject(parent)
+    , m_search([this](const ChatConversationData &chat, const QVariantMap &focus) { openChat(chat, focus); })
 {
     connect(&m_rowMenu, &RowMenuTarget::openRequested, this, &ChatListPageState::rowMenuRequested);
     connect(&m_rowMenu, &RowMenuTarget::closeRequested, this, &ChatListPageState::rowMenuCloseRequested);
     EventBus &bus = EventBusUtil::getInstance();
-    m_loginSubscription = bus.on<LoginEvent>(this, [this](const LoginEvent &) { syncChatList(); });
+    m_loginSubscription = bus.on<LoginEvent>(this, [this](const LoginEvent &) {
+        // Another user, or none: nothing of the last search may stay on screen.
+        m_search.clear();
+        m_search.setCurrentChat(std::nullopt);
+        syncChatList();
+    });
     m_tabSubscription = bus.on<TabBarSelectEvent>(this, [this](const TabBarSelectEvent &event) {
         m_currentTab = event.currentIndex;
         emit changed();
@@ -75,6 +82,9 @@ bool ChatListPageState::fillFromStore(const std::optional<SyncChatListModel> &re
 {
     try {
         m_rows.setRows(ChatConversationProvider().syncChatList2Db(reply));
+        // A chat removed by the merge leaves the results with it.
+        if (m_search.active())
+            m_search.search();
         return true;
     } catch (const DatabaseError &) {
         // The store rolled the merge back; the rows on screen stay until a merge succeeds.
@@ -146,8 +156,14 @@ void ChatListPageState::open(int row)
 {
     if (row < 0 || row >= m_rows.rowCount())
         return;
-    const ChatConversationData &chat = m_rows.rows()[size_t(row)];
-    const QVariantMap params = chatParams(chat);
+    openChat(m_rows.rows()[size_t(row)]);
+}
+
+void ChatListPageState::openChat(const ChatConversationData &chat, const QVariantMap &extra)
+{
+    QVariantMap params = chatParams(chat);
+    params.insert(extra);
+    m_search.setCurrentChat(chat);
     if (useDesktopStyle()) {
         setSelectedChatId(chat.chatId);
         EventBusUtil::getInstance().post(ChatListEvent(params));
@@ -185,6 +201,7 @@ void ChatListPageState::_deleteConfirmed(const std::optional<QString> &chatId)
         }
         if (reply->respCode == QStringLiteral("1") && self) {
             self->setSelectedChatId(std::nullopt);
+            self->m_search.setCurrentChat(std::nullopt);
             self->syncChatList();
             EventBusUtil::getInstance().post(ChatListEvent());
         }

@@ -2,6 +2,7 @@
 
 #include "ChatListRows.h"
 #include "pages/RowMenuTarget.h"
+#include "ChatSearchState.h"
 #include "event/EventBus.h"
 #include "network/models/PromptInfo.h"
 #include "network/models/SyncChatListModel.h"
@@ -30,6 +31,7 @@ class ChatListPageState : public QObject {
     Q_PROPERTY(QString chosenPromptTitle READ chosenPromptTitle NOTIFY sheetChanged)
     Q_PROPERTY(int sheetPage READ sheetPage NOTIFY sheetChanged) // 0 name page, 1 prompt page
     Q_PROPERTY(bool nameEditing READ nameEditing WRITE setNameEditing NOTIFY sheetChanged)
+    Q_PROPERTY(ChatSearchState *search READ search CONSTANT)
 public:
     explicit ChatListPageState(QObject *parent = nullptr);
     ~ChatListPageState() override;
@@ -51,6 +53,7 @@ public:
     int sheetPage() const { return m_sheetPage; }
     bool nameEditing() const { return m_nameEditing; }
     void setNameEditing(bool editing);
+    ChatSearchState *search() { return &m_search; }
 
     Q_INVOKABLE void syncChatList();
     Q_INVOKABLE void open(int row);
@@ -89,11 +92,14 @@ signals:
 private:
     void applicationResumed();
     void setSelectedChatId(const std::optional<QString> &chatId);
+    // Opens a chat (pane or route); `extra` joins its route parameters.
+    void openChat(const ChatConversationData &chat, const QVariantMap &extra = {});
     // Replaces the rows with the store's list after merging `reply`; false when the store failed.
     bool fillFromStore(const std::optional<SyncChatListModel> &reply);
 
     ChatListRows m_rows;
     RowMenuTarget m_rowMenu{m_rows, ChatListRows::ChatIdRole};
+    ChatSearchState m_search;
     bool m_firstLoad = true;
     bool m_syncing = false;
     int m_currentTab = 0;

@@ -1,0 +1,314 @@
+#include "SearchIndex.h"
+
+#include "DatabaseError.h"
+#include "DatabaseLog.h"
+#include "SqliteConnection.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// A message row's text, when it holds a text at all (other kinds, and rows that are not JSON,
+// have nothing to find).
+#define NORVO_HAS_TEXT(row) "json_valid(" row ".msg) AND json_type(" row ".msg, '$.text') = 'text'"
+#define NORVO_TEXT(row) "json_extract(" row ".msg, '$.text')"
+// The user's own messages carry the author id "111"; everything else is a reply.
+#define NORVO_IS_REPLY(row) "(coalesce(json_extract(" row ".msg, '$.author.id'), '') <> '111')"
+
+// The index stores no copy of the texts (they are in "chat_detail"): removing a row from it
+// needs the exact text it was indexed with, which the deleted message row still holds.
+const QString schemaSql = QStringLiteral(
+    "CREATE VIRTUAL TABLE IF NOT EXISTS search.message_text USING fts5(text, content='', tokenize='trigram');"
+    "CREATE TABLE IF NOT EXISTS search.index_state (id INTEGER PRIMARY KEY CHECK (id = 1), "
+    "seen_through INTEGER NOT NULL, built_through INTEGER NOT NULL, target INTEGER NOT NULL, "
+    "complete INTEGER NOT NULL);"
+    "PRAGMA search.user_version = 1;");
+
+// Temporary triggers of the connection (the database file keeps its schema). Inside a temporary
+// trigger the tables it changes are named without their database; only the index has these names.
+// A message deleted during a rebuild is removed from the index only when it was indexed already.
+const QString triggersSql = QStringLiteral(
+    "CREATE TEMP TRIGGER IF NOT EXISTS search_message_stored AFTER INSERT ON main.chat_detail BEGIN "
+    "INSERT INTO message_text (rowid, text) SELECT new.id, " NORVO_TEXT("new") " WHERE " NORVO_HAS_TEXT("new") "; "
+    "UPDATE index_state SET seen_through = max(seen_through, new.id); "
+    "END;"
+    "CREATE TEMP TRIGGER IF NOT EXISTS search_message_removed AFTER DELETE ON main.chat_detail WHEN " NORVO_HAS_TEXT("old")
+    " AND (SELECT complete OR old.id <= built_through OR old.id > target FROM index_state) BEGIN "
+    "INSERT INTO message_text (message_text, rowid, text) VALUES ('delete', old.id, " NORVO_TEXT("old") "); "
+    "END;");
+
+const QString dropTriggersSql = QStringLiteral("DROP TRIGGER IF EXISTS temp.search_message_stored;"
+                                               "DROP TRIGGER IF EXISTS temp.search_message_removed;");
+
+const QString batchEndSql = QStringLiteral(
+    "SELECT max(id) FROM (SELECT id FROM main.chat_detail WHERE id > ?1 AND id <= ?2 ORDER BY id LIMIT ?3)");
+const QString indexBatchSql = QStringLiteral(
+    "INSERT INTO search.message_text (rowid, text) SELECT d.id, " NORVO_TEXT("d") " FROM main.chat_detail d "
+    "WHERE d.id > ?1 AND d.id <= ?2 AND " NORVO_HAS_TEXT("d"));
+
+// The columns of a hit, and its scope; the text conditions follow.
+const QString hitColumns = QStringLiteral(
+    "SELECT d.id, d.msg_id, d.uuid, c.chat_name, " NORVO_IS_REPLY("d") ", " NORVO_TEXT("d") " ");
+const QString scopeConditions = QStringLiteral("c.user_id = ?2 AND (?3 = '' OR d.uuid = ?3) AND "
+                                               "(?4 < 0 OR " NORVO_IS_REPLY("d") " = ?4)");
+
+qint64 integerOf(const SqlValue &value)
+{
+    const auto *integer = std::get_if<qint64>(&value);
+    return integer ? *integer : 0;
+}
+
+QString textOf(const SqlValue &value)
+{
+    const auto *text = std::get_if<QString>(&value);
+    return text ? *text : QString();
+}
+
+qint64 kindsParameter(SearchKinds kinds)
+{
+    switch (kinds) {
+    case SearchKinds::questions:
+        return 0;
+    case SearchKinds::replies:
+        return 1;
+    case SearchKinds::both:
+        break;
+    }
+    return -1;
+}
+
+} // namespace
+
+SearchIndex::SearchIndex(std::function<void()> rebuildStarted)
+    : m_rebuildStarted(std::move(rebuildStarted))
+{
+}
+
+QString SearchIndex::filePathBeside(const QString &databasePath)
+{
+    const QString suffix = QStringLiteral(".db");
+    const QString base = databasePath.endsWith(suffix) ? databasePath.chopped(suffix.size()) : databasePath;
+    return base + QStringLiteral("-search.db");
+}
+
+void SearchIndex::attach(SqliteConnection &connection, const QString &databasePath)
+{
+    m_connection = &connection;
+    m_path = filePathBeside(databasePath);
+    try {
+        openFile();
+        readState();
+        installTriggers();
+        if (m_status == Status::building && m_rebuildStarted)
+            m_rebuildStarted(); // a rebuild of an earlier run goes on
+        return;
+    } catch (const DatabaseError &error) {
+        qCWarning(norvoDb) << "search index not usable, rebuilding it:" << error.message();
+    }
+    try {
+        rebuild();
+    } catch (const DatabaseError &error) {
+        becomeUnavailable(error.message());
+    }
+}
+
+void SearchIndex::openFile()
+{
+    m_connection->execute(QStringLiteral("ATTACH DATABASE ?1 AS search"), {m_path});
+    // Derived data: a crash that damages it costs a rebuild, never a message. Without a journal
+    // file and without syncs, keeping it current costs little more than the message's own write.
+    m_connection->executeScript(QStringLiteral("PRAGMA search.journal_mode = MEMORY; PRAGMA search.synchronous = OFF;"));
+    const std::vector<SqlRow> version = m_connection->query(QStringLiteral("PRAGMA search.user_version"));
+    const qint64 userVersion = version.empty() ? 0 : integerOf(version.front().front());
+    if (userVersion == 0) {
+        createSchema(); // a new file: the state row below says it has seen nothing
+        return;
+    }
+    if (userVersion != formatVersion)
+        throw DatabaseError(QStringLiteral("The search index %1 has format %2").arg(m_path).arg(userVersion));
+}
+
+void SearchIndex::createSchema()
+{
+    m_connection->transaction([this] {
+        m_connection->executeScript(schemaSql);
+        m_connection->execute(QStringLiteral("INSERT OR IGNORE INTO search.index_state VALUES (1, 0, 0, 0, 0)"));
+    });
+}
+
+void SearchIndex::readState()
+{
+    const std::vector<SqlRow> rows = m_connection->query(
+        QStringLiteral("SELECT seen_through, built_through, target, complete FROM search.index_state"));
+    if (rows.size() != 1)
+        throw DatabaseError(QStringLiteral("The search index %1 has no state").arg(m_path));
+    const SqlRow &state = rows.front();
+    // Probe the index itself, so that a damaged file shows now rather than at the first search.
+    m_connection->query(QStringLiteral("SELECT rowid FROM search.message_text WHERE message_text MATCH 'abc' LIMIT 1"));
+    if (newestMessageId() > integerOf(state[0]))
+        throw DatabaseError(QStringLiteral("The search index %1 has not seen the newest messages").arg(m_path));
+    m_builtThrough = integerOf(state[1]);
+    m_target = integerOf(state[2]);
+    m_status = integerOf(state[3]) ? Status::ready : Status::building;
+}
+
+qint64 SearchIndex::newestMessageId()
+{
+    const std::vector<SqlRow> rows = m_connection->query(QStringLiteral("SELECT max(id) FROM main.chat_detail"));
+    return rows.empty() ? 0 : integerOf(rows.front().front());
+}
+
+void SearchIndex::installTriggers()
+{
+    m_connection->executeScript(triggersSql);
+}
+
+void SearchIndex::dropTriggers()
+{
+    m_connection->executeScript(dropTriggersSql);
+}
+
+void SearchIndex::discardFile()
+{
+    dropTriggers();
+    try {
+        m_connection->execute(QStringLiteral("DETACH DATABASE search"));
+    } catch (const DatabaseError &) {
+        // It was never attached (the file could not be opened).
+    }
+    for (const QString &path : {m_path, m_path + QStringLiteral("-journal")}) {
+        if (QFileInfo::exists(path) && !QFile::remove(path))
+            throw DatabaseError(QStringLiteral("The search index %1 cannot be removed").arg(path));
+    }
+}
+
+void SearchIndex::rebuild()
+{
+    if (!m_connection)
+        return;
+    discardFile();
+    openFile();
+    startRebuild();
+}
+
+void SearchIndex::startRebuild()
+{
+    m_target = newestMessageId();
+    m_builtThrough = 0;
+    m_connection->execute(
+        QStringLiteral("UPDATE search.index_state SET seen_through = ?1, built_through = 0, target = ?1, complete = 0"),
+        {m_target});
+    installTriggers();
+    m_status = Status::building;
+    if (m_rebuildStarted)
+        m_rebuildStarted();
+    else
+        rebuildStep(0); // an empty database is complete at once
+}
+
+bool SearchIndex::rebuildStep(int rows)
+{
+    if (m_status != Status::building)
+        return false;
+    try {
+        m_connection->transaction([this, rows] {
+            qint64 end = m_target;
+            if (rows > 0) {
+                const std::vector<SqlRow> found = m_connection->query(batchEndSql, {m_builtThrough, m_target, qint64(rows)});
+                end = found.empty() || isNull(found.front().front()) ? m_target : integerOf(found.front().front());
+            }
+            m_connection->execute(indexBatchSql, {m_builtThrough, end});
+            const bool complete = end >= m_target;
+            m_connection->execute(QStringLiteral("UPDATE search.index_state SET built_through = ?1, complete = ?2"),
+                                  {end, qint64(complete)});
+            m_builtThrough = end;
+        });
+    } catch (const DatabaseError &error) {
+        becomeUnavailable(error.message());
+        return false;
+    }
+    if (m_builtThrough >= m_target)
+        m_status = Status::ready;
+    return m_status == Status::building;
+}
+
+void SearchIndex::becomeUnavailable(const QString &why)
+{
+    qCWarning(norvoDb) << "search index unavailable:" << why;
+    m_status = Status::unavailable;
+    if (!m_connection)
+        return;
+    try {
+        discardFile();
+    } catch (const DatabaseError &error) {
+        // The triggers are gone or were never made; a file left behind is replaced next time.
+        qCWarning(norvoDb) << "search index not removed:" << error.message();
+    }
+}
+
+double SearchIndex::progress() const
+{
+    if (m_status == Status::ready)
+        return 1.0;
+    return m_target > 0 ? double(m_builtThrough) / double(m_target) : 0.0;
+}
+
+std::vector<SearchHit> SearchIndex::search(const SearchTerms &terms, const SearchFilter &filter)
+{
+    if (terms.isEmpty() || filter.userId.isEmpty() || m_status == Status::unavailable)
+        return {};
+    try {
+        return runSearch(terms, filter);
+    } catch (const DatabaseError &error) {
+        qCWarning(norvoDb) << "search failed, rebuilding the index:" << error.message();
+    }
+    try {
+        rebuild();
+    } catch (const DatabaseError &error) {
+        becomeUnavailable(error.message());
+    }
+    return {};
+}
+
+std::vector<SearchHit> SearchIndex::runSearch(const SearchTerms &terms, const SearchFilter &filter)
+{
+    const QString expression = terms.matchExpression();
+    std::vector<SqlValue> parameters{expression, filter.userId, filter.chatId, kindsParameter(filter.kinds),
+                                     qint64(filter.limit)};
+    QString sql = hitColumns;
+    // The index hands out its rows newest first by itself; a scan walks the messages' key down.
+    const QString newestFirst = expression.isEmpty() ? QStringLiteral("d.id") : QStringLiteral("f.rowid");
+    if (expression.isEmpty()) {
+        // Only terms too short for the index: look through the newest messages one by one.
+        sql += QStringLiteral("FROM main.chat_detail d JOIN main.chat_conversation c ON c.chat_id = d.uuid "
+                              "WHERE " NORVO_HAS_TEXT("d") " AND ");
+    } else {
+        sql += QStringLiteral("FROM search.message_text f JOIN main.chat_detail d ON d.id = f.rowid "
+                              "JOIN main.chat_conversation c ON c.chat_id = d.uuid "
+                              "WHERE f.message_text MATCH ?1 AND ");
+    }
+    sql += scopeConditions;
+    // Each short term is a bound pattern; only the number of conditions varies.
+    for (const QString &pattern : terms.shortTermPatterns()) {
+        parameters.emplace_back(pattern);
+        sql += QStringLiteral(" AND " NORVO_TEXT("d") " LIKE ?%1 ESCAPE '\\'").arg(parameters.size());
+    }
+    sql += QStringLiteral(" ORDER BY %1 DESC LIMIT ?5").arg(newestFirst);
+
+    std::vector<SearchHit> hits;
+    m_connection->forEachRow(sql, parameters, [&hits](const SqlRow &row) {
+        hits.push_back({integerOf(row[0]), textOf(row[1]), textOf(row[2]), textOf(row[3]), integerOf(row[4]) != 0,
+                        textOf(row[5])});
+    });
+    return hits;
+}
+
+std::vector<qint64> SearchIndex::matchRowIds(const QString &expression, int limit)
+{
+    std::vector<qint64> ids;
+    m_connection->forEachRow(
+        QStringLiteral("SELECT rowid FROM search.message_text WHERE message_text MATCH ?1 ORDER BY rowid DESC LIMIT ?2"),
+        {expression, qint64(limit)}, [&ids](const SqlRow &row) { ids.push_back(integerOf(row[0])); });
+    return ids;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "SearchTerms.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+class SqliteConnection;
+
+// Which messages a search looks at.
+enum class SearchKinds { both, questions, replies };
+
+struct SearchFilter {
+    QString userId;  // only chats of this user (a signed-out search finds nothing)
+    QString chatId;  // only this chat; empty: every chat of the user
+    SearchKinds kinds = SearchKinds::both;
+    int limit = 100; // the newest hits
+};
+
+// One message that holds every term.
+struct SearchHit {
+    qint64 rowId = 0; // the message's row in "chat_detail"
+    QString msgId;
+    QString chatId;
+    QString chatName;
+    bool isReply = false;
+    QString text;
+};
+
+// The full-text index of every stored message's text, in its own file beside the database
+// ("norvo2-search.db" beside "norvo2.db"), attached to the database's connection as "search". The
+// database file itself is never changed: the triggers that keep the index current as messages are
+// stored and deleted are temporary ones of the connection.
+//
+// The index is derived data. A missing, unreadable or foreign file, or one that has not seen the
+// newest messages, is thrown away and rebuilt from the messages, a batch at a time
+// (`rebuildStep`); meanwhile searches find what is indexed so far. When the file cannot be used at
+// all the index is unavailable and the rest of the program goes on without it.
+//
+// Every chat's messages stay indexed as long as they are stored; a search joins the chat list, so
+// messages of another user's chat, or of a chat that was removed, are never found.
+class SearchIndex {
+public:
+    enum class Status { unavailable, building, ready };
+    static constexpr int formatVersion = 1;
+
+    // `rebuildStarted` runs whenever a rebuild begins (so that someone paces its steps).
+    explicit SearchIndex(std::function<void()> rebuildStarted = {});
+
+    // "<name>-search.db" beside the database file "<name>.db".
+    static QString filePathBeside(const QString &databasePath);
+
+    // Attaches the index file to the freshly opened database connection; starts a rebuild when
+    // the file is missing, damaged or behind. Never throws: a file that cannot be used at all
+    // leaves the index unavailable.
+    void attach(SqliteConnection &connection, const QString &databasePath);
+
+    Status status() const { return m_status; }
+    // How far a rebuild has come, 0 to 1 (1 when ready).
+    double progress() const;
+
+    // Indexes up to `rows` more messages of a running rebuild. True while more remain.
+    bool rebuildStep(int rows);
+    // Throws the index away and starts building it afresh.
+    void rebuild();
+
+    // The newest messages of the filter's scope that hold every term, newest first. A damaged
+    // index is thrown away and rebuilt (the search then finds nothing yet). Throws DatabaseError
+    // only for a failure of the message database itself.
+    std::vector<SearchHit> search(const SearchTerms &terms, const SearchFilter &filter);
+
+    // The bare index look-up of an FTS5 expression: the newest matching rows. For comparisons.
+    std::vector<qint64> matchRowIds(const QString &expression, int limit);
+
+private:
+    void openFile();
+    void createSchema();
+    void installTriggers();
+    void dropTriggers();
+    void discardFile();
+    void startRebuild();
+    void readState();
+    qint64 newestMessageId();
+    void becomeUnavailable(const QString &why);
+    std::vector<SearchHit> runSearch(const SearchTerms &terms, const SearchFilter &filter);
+
+    std::function<void()> m_rebuildStarted;
+    SqliteConnection *m_connection = nullptr;
+    QString m_path;
+    Status m_status = Status::unavailable;
+    qint64 m_builtThrough = 0;
+    qint64 m_target = 0;
+};

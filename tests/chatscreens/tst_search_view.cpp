@@ -1,0 +1,300 @@
+// The search on top of the chat list, offscreen, driven with keys and clicks: typing a query shows
+// the grouped results with their snippets; clicking one opens the chat at that message, several
+// pages back, highlighted (desktop pane and phone route); the filters narrow the results.
+// With NORVO_SEARCH_SHOTS set to a folder, the results are saved there as screenshots.
+
+#include "ServiceAccount.h"
+#include "DevServiceProcess.h"
+#include "OffscreenQuickWindow.h"
+
+#include "database/ChatConversationProvider.h"
+#include "database/MessageProvider.h"
+#include "shell/ThemeHost.h"
+#include "shell/XRouter.h"
+#include "startup/CacheManager.h"
+#include "startup/LoginManager.h"
+#include "startup/Platform.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTextDocument>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+constexpr int serviceWait = 20000; // ms; the machine that runs the suite may be busy
+constexpr int olderMessages = 50;   // the found message lies under this many newer ones
+
+bool shown(QQuickItem *item)
+{
+    for (QQuickItem *at = item; at; at = at->parentItem()) {
+        if (!at->isVisible() || at->opacity() == 0)
+            return false;
+    }
+    return item != nullptr;
+}
+
+ChatMessage textMessage(const QString &id, const QString &text, bool isReply)
+{
+    ChatMessage message;
+    message.author.id = isReply ? QStringLiteral("444") : QStringLiteral("111");
+    message.author.role = isReply ? QString() : QStringLiteral("user");
+    message.author.firstName = isReply ? QStringLiteral("A") : QString();
+    message.createdAt = 1700000000000;
+    message.id = id;
+    message.text = text;
+    return message;
+}
+
+} // namespace
+
+class SearchViewTest : public QObject {
+    Q_OBJECT
+
+private:
+    DevServiceProcess service { { QStringLiteral("--pace-ms"), QStringLiteral("0") } };
+    QTemporaryDir documents;
+    std::unique_ptr<OffscreenQuickWindow> view;
+
+    bool openHome(QSize size)
+    {
+        view.reset();
+        XRouter::router().resetForTesting();
+        XRouter::router().go(QStringLiteral("home"));
+        view = std::make_unique<OffscreenQuickWindow>(size);
+        if (!view->load()) {
+            qWarning() << view->errorText();
+            return false;
+        }
+        return true;
+    }
+
+    static QQuickItem *shownUnder(QQuickItem *root, const QString &name)
+    {
+        for (QQuickItem *item : OffscreenQuickWindow::collect(root, "QQuickItem")) {
+            if (item->objectName() == name && shown(item))
+                return item;
+        }
+        return nullptr;
+    }
+    QQuickItem *shownItem(const QString &name) const { return shownUnder(view->contentItem(), name); }
+    QList<QQuickItem *> shownItems(const QString &name) const
+    {
+        QList<QQuickItem *> found;
+        for (QQuickItem *item : OffscreenQuickWindow::findItems(view->contentItem(), name)) {
+            if (shown(item))
+                found << item;
+        }
+        return found;
+    }
+
+    // The result rows drawn, top to bottom, as (chat header or "", plain snippet).
+    QStringList drawnResults() const
+    {
+        QStringList lines;
+        QList<QQuickItem *> rows = shownItems(QStringLiteral("searchResult"));
+        std::sort(rows.begin(), rows.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+        });
+        for (QQuickItem *row : rows) {
+            QQuickItem *snippet = OffscreenQuickWindow::findItem(row, QStringLiteral("searchSnippet"));
+            QQuickItem *header = OffscreenQuickWindow::findItem(row->parentItem(), QStringLiteral("searchChatName"));
+            const QString chat = header && header->isVisible() ? header->property("text").toString() + ": " : QString();
+            QTextDocument plain;
+            plain.setHtml(snippet ? snippet->property("text").toString() : QString());
+            lines << chat + plain.toPlainText();
+        }
+        return lines;
+    }
+
+    void typeQuery(const QString &query)
+    {
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY((field = shownItem(QStringLiteral("searchField"))));
+        // Ctrl+F puts the cursor in the field.
+        QTest::keyClick(view->window(), Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(view->window(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(view->window(), Qt::Key_Backspace);
+        view->type(query);
+        QCOMPARE(field->property("text").toString(), query);
+    }
+
+    // The conversation's delegate showing the message with this id, and whether it is on screen.
+    QQuickItem *messageItem(const QString &messageId) const
+    {
+        QQuickItem *list = shownItem(QStringLiteral("conversation"));
+        if (!list)
+            return nullptr;
+        for (QQuickItem *item : OffscreenQuickWindow::collect(list, "QQuickItem")) {
+            if (item->property("messageId").toString() == messageId && item->isVisible())
+                return item;
+        }
+        return nullptr;
+    }
+    bool onScreen(QQuickItem *item) const
+    {
+        QQuickItem *list = shownItem(QStringLiteral("conversation"));
+        if (!item || !list)
+            return false;
+        const QRectF box = item->mapRectToItem(list, QRectF(0, 0, item->width(), item->height()));
+        return box.bottom() > 0 && box.top() < list->height();
+    }
+
+    void saveShot(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("NORVO_SEARCH_SHOTS");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        QVERIFY(view->window()->grabWindow().save(QDir(folder).filePath(name + ".png")));
+    }
+
+    QString chatIdOf(const QString &name)
+    {
+        for (const ChatConversationData &chat : ChatConversationProvider().syncChatList2Db(std::nullopt)) {
+            if (chat.chatName == name)
+                return chat.chatId.value_or(QString());
+        }
+        return {};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(documents.isValid());
+        qputenv("NORVO_DOCUMENTS_DIR", documents.path().toUtf8());
+        QVERIFY2(service.start(), qPrintable(service.errorText()));
+        qputenv("NORVO_SERVICE_URL", service.serviceUrl().toUtf8());
+        qputenv("NORVO_OPENAI_URL", service.rootUrl().toUtf8());
+        CacheManager::instance().initCache(documents.filePath("preferences.ini"));
+        const QString email = QStringLiteral("search.%1@example.org").arg(QCoreApplication::applicationPid());
+        const QString userId = registerAccount(service, email, "secret 1", "Searcher");
+        QVERIFY(!userId.isEmpty());
+        LoginManager::instance().saveUserId(userId);
+        LoginManager::instance().saveToken(userId);
+        for (const QString &name : {QStringLiteral("Travel"), QStringLiteral("Cooking")}) {
+            auto added = await<AddChatModel>([&](auto done) { Api::addChat(name, "", done); });
+            QVERIFY(added && added->respCode == "1");
+        }
+        auto list = await<SyncChatListModel>([](auto done) { Api::syncChatList("", done); });
+        QVERIFY(list);
+        ChatConversationProvider().syncChatList2Db(*list);
+
+        // The Travel chat: the message to find, with many newer ones above it.
+        MessageProvider travel(chatIdOf("Travel"));
+        travel.insertMessage(textMessage("q-wall", "How long is the Great Wall? 长城有多长", false), {});
+        travel.insertMessage(textMessage("r-wall", "The Great Wall runs for about 21,000 km. 长城全长约两万公里。", true), {});
+        for (int i = 0; i < olderMessages; ++i)
+            travel.insertMessage(textMessage(QString("t%1").arg(i), QString("Another travel note %1").arg(i), i % 2), {});
+        MessageProvider cooking(chatIdOf("Cooking"));
+        cooking.insertMessage(textMessage("q-wok", "Can I cook noodles on the wall of a hot wok?", false), {});
+        cooking.insertMessage(textMessage("r-wok", "Yes: keep the noodles moving so they do not stick to the wall.", true), {});
+    }
+
+    void cleanupTestCase()
+    {
+        view.reset();
+        Platform::instance().resetOverrides();
+    }
+
+    void typingShowsGroupedResultsAndAClickOpensTheMessage()
+    {
+        Platform::instance().resetOverrides();
+        QVERIFY(openHome({1080, 720}));
+        typeQuery(QStringLiteral("wall"));
+        // Newest first: Cooking holds the newest hit, so its group comes first.
+        const QStringList expected{
+            "Cooking: Yes: keep the noodles moving so they do not stick to the wall.",
+            "Can I cook noodles on the wall of a hot wok?",
+            "Travel: The Great Wall runs for about 21,000 km. 长城全长约两万公里。",
+            "How long is the Great Wall? 长城有多长",
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(drawnResults(), expected, serviceWait);
+        QVERIFY(!shownItem(QStringLiteral("chatList")));
+        saveShot("search-desktop-light");
+
+        // A click on the Travel reply opens that chat in the pane, at the reply, highlighted.
+        QList<QQuickItem *> rows = shownItems(QStringLiteral("searchResult"));
+        QQuickItem *travelReply = nullptr;
+        for (QQuickItem *row : rows) {
+            if (OffscreenQuickWindow::findItem(row, "searchSnippet")->property("text").toString().contains("21,000"))
+                travelReply = row;
+        }
+        QVERIFY(travelReply);
+        view->click(travelReply);
+        QQuickItem *found = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((found = messageItem("r-wall")), serviceWait);
+        QTRY_VERIFY(onScreen(found));
+        QTRY_VERIFY(shownUnder(found, QStringLiteral("focusHighlight")));
+        QVERIFY(found->property("text").toString().contains("21,000 km"));
+        // The highlight goes after a moment.
+        QTRY_VERIFY_WITH_TIMEOUT(!shownUnder(found, QStringLiteral("focusHighlight")), 10000);
+    }
+
+    void filtersNarrowTheResults()
+    {
+        typeQuery(QStringLiteral("长城"));
+        QTRY_COMPARE(drawnResults().size(), 2);
+        view->click(shownItem(QStringLiteral("filterQuestions")));
+        QTRY_COMPARE(drawnResults(), QStringList{"Travel: How long is the Great Wall? 长城有多长"});
+        view->click(shownItem(QStringLiteral("filterBoth")));
+        typeQuery(QStringLiteral("wall"));
+        QTRY_COMPARE(drawnResults().size(), 4);
+        // The Travel chat is open: "this chat" keeps its hits only.
+        view->click(shownItem(QStringLiteral("filterThisChat")));
+        QTRY_COMPARE(drawnResults().size(), 2);
+        QVERIFY(drawnResults().first().startsWith("Travel: "));
+        view->click(shownItem(QStringLiteral("filterAllChats")));
+        QTRY_COMPARE(drawnResults().size(), 4);
+        // Syntax characters find nothing and break nothing.
+        typeQuery(QStringLiteral("\"wall* NEAR("));
+        QTRY_VERIFY(shownItem(QStringLiteral("searchNoResults")));
+        QCOMPARE(drawnResults(), QStringList{});
+        // Clearing the field brings the chat list back.
+        view->click(shownItem(QStringLiteral("searchClear")));
+        QTRY_VERIFY(shownItem(QStringLiteral("chatList")));
+    }
+
+    void darkThemeShots()
+    {
+        if (qEnvironmentVariable("NORVO_SEARCH_SHOTS").isEmpty())
+            QSKIP("screenshots only when asked for");
+        ThemeHost::instance().setMode(NorvoTheme::Mode::dark);
+        QVERIFY(openHome({1080, 720}));
+        typeQuery(QStringLiteral("wall"));
+        QTRY_COMPARE_WITH_TIMEOUT(drawnResults().size(), 4, serviceWait);
+        saveShot("search-desktop-dark");
+        Platform::instance().overrideOperatingSystem("android");
+        Platform::instance().overrideWindowSize(QSizeF(390, 844));
+        QVERIFY(openHome({390, 844}));
+        typeQuery(QStringLiteral("长城"));
+        QTRY_COMPARE_WITH_TIMEOUT(drawnResults().size(), 2, serviceWait);
+        saveShot("search-phone-dark");
+        ThemeHost::instance().setMode(NorvoTheme::Mode::light);
+        QVERIFY(openHome({390, 844}));
+        typeQuery(QStringLiteral("长城"));
+        QTRY_COMPARE_WITH_TIMEOUT(drawnResults().size(), 2, serviceWait);
+        saveShot("search-phone-light");
+    }
+
+    void phoneOpensTheChatRouteAtTheMessage()
+    {
+        Platform::instance().overrideOperatingSystem("android");
+        Platform::instance().overrideWindowSize(QSizeF(390, 844));
+        QVERIFY(openHome({390, 844}));
+        typeQuery(QStringLiteral("有多长"));
+        QTRY_COMPARE_WITH_TIMEOUT(drawnResults(), QStringList{"Travel: How long is the Great Wall? 长城有多长"}, serviceWait);
+        view->click(shownItem(QStringLiteral("searchResult")));
+        QTRY_COMPARE(XRouter::router().depth(), 2);
+        QQuickItem *found = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((found = messageItem("q-wall")), serviceWait);
+        QTRY_VERIFY(onScreen(found));
+        QVERIFY(shownUnder(found, QStringLiteral("focusHighlight")));
+        Platform::instance().resetOverrides();
+    }
+};
+
+QTEST_MAIN(SearchViewTest)
+#include "tst_search_view.moc"

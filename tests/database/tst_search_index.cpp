@@ -1,0 +1,310 @@
+// The full-text index of the messages: what it finds (Chinese and English, short words, filters),
+// what it never shows (other users' chats, removed chats, deleted messages), that nothing typed is
+// taken as query syntax, and that a missing, damaged or outdated index file is rebuilt.
+
+#include "DatabaseFixture.h"
+
+#include "database/ChatDBManager.h"
+#include "database/MessageProvider.h"
+#include "database/SearchIndex.h"
+
+#include <QFile>
+#include <QTest>
+
+Q_DECLARE_METATYPE(SearchKinds)
+
+namespace {
+
+ChatMessage textMessage(const QString &id, const QString &text, bool isReply = false)
+{
+    ChatMessage message;
+    message.author.id = isReply ? QStringLiteral("444") : QStringLiteral("111");
+    message.author.role = isReply ? QString() : QStringLiteral("user");
+    message.createdAt = 1700000000123;
+    message.id = id;
+    message.text = text;
+    return message;
+}
+
+void addChat(ChatDBManager &db, const QString &chatId, const QString &name, const QString &userId = "user-1")
+{
+    ChatConversationCompanion row;
+    row.chatId = chatId;
+    row.chatName = name;
+    row.userId = userId;
+    db.chatConversation().insert(row);
+}
+
+qint64 store(ChatDBManager &db, const QString &chatId, const ChatMessage &message)
+{
+    return db.chatDetail().insert(ChatDetailCompanion::insert(chatId, QString::fromUtf8(message.toJson()), message.id,
+                                                              ChatMessage::typeName(message.type)));
+}
+
+QStringList foundIds(ChatDBManager &db, const QString &query, SearchFilter filter = {})
+{
+    if (filter.userId.isEmpty())
+        filter.userId = QStringLiteral("user-1");
+    QStringList ids;
+    for (const SearchHit &hit : db.searchIndex().search(SearchTerms(query), filter))
+        ids << hit.msgId;
+    return ids;
+}
+
+// Runs a rebuild to its end, as the builder would over several turns of the event loop.
+void finishRebuild(ChatDBManager &db)
+{
+    QTRY_COMPARE(db.searchIndex().status(), SearchIndex::Status::ready);
+}
+
+} // namespace
+
+class SearchIndexTest : public QObject {
+    Q_OBJECT
+
+private:
+    DatabaseFixture m_fixture;
+    ChatDBManager &db() { return *CacheManager::instance().db(); }
+    QString indexFile() const { return SearchIndex::filePathBeside(m_fixture.dbFile()); }
+
+    void storeSample()
+    {
+        addChat(db(), "c1", "Travel");
+        addChat(db(), "c2", "Cooking");
+        store(db(), "c1", textMessage("q1", "What should I see in Beijing? 北京有什么好玩的"));
+        store(db(), "c1", textMessage("r1", "The Forbidden City and the Great Wall. 你好, 欢迎来到北京!", true));
+        store(db(), "c2", textMessage("q2", "How long do I boil an egg? ok"));
+        store(db(), "c2", textMessage("r2", "About 7 minutes for a soft egg. Hello from the kitchen", true));
+    }
+
+private slots:
+    void init() { m_fixture.reset(); }
+
+    void findsChineseAndEnglish_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("English word") << "egg" << QStringList{"r2", "q2"};
+        QTest::newRow("any case") << "HELLO" << QStringList{"r2"};
+        QTest::newRow("inside a word") << "orbid" << QStringList{"r1"};
+        QTest::newRow("Chinese, four characters") << "有什么好" << QStringList{"q1"};
+        QTest::newRow("Chinese, two characters") << "北京" << QStringList{"r1", "q1"};
+        QTest::newRow("Chinese, one character") << "欢" << QStringList{"r1"};
+        QTest::newRow("two-letter word") << "ok" << QStringList{"q2"};
+        QTest::newRow("every term must occur") << "Beijing 北京" << QStringList{"q1"};
+        QTest::newRow("short and long terms") << "你好 Wall" << QStringList{"r1"};
+        QTest::newRow("nothing") << "zebra" << QStringList{};
+    }
+    void findsChineseAndEnglish()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, ids);
+        storeSample();
+        QCOMPARE(foundIds(db(), query), ids);
+    }
+
+    void hitsCarryChatAndKind()
+    {
+        storeSample();
+        const std::vector<SearchHit> hits = db().searchIndex().search(SearchTerms("Forbidden"), {"user-1"});
+        QCOMPARE(hits.size(), size_t(1));
+        QCOMPARE(hits[0].chatId, QString("c1"));
+        QCOMPARE(hits[0].chatName, QString("Travel"));
+        QVERIFY(hits[0].isReply);
+        QVERIFY(hits[0].text.startsWith("The Forbidden City"));
+        QCOMPARE(hits[0].rowId, qint64(2));
+    }
+
+    void filtersByChatAndKind_data()
+    {
+        QTest::addColumn<QString>("chatId");
+        QTest::addColumn<SearchKinds>("kinds");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("all chats, both") << "" << SearchKinds::both << QStringList{"r2", "q2", "r1", "q1"};
+        QTest::newRow("all chats, questions") << "" << SearchKinds::questions << QStringList{"q2", "q1"};
+        QTest::newRow("all chats, replies") << "" << SearchKinds::replies << QStringList{"r2", "r1"};
+        QTest::newRow("one chat, both") << "c1" << SearchKinds::both << QStringList{"r1", "q1"};
+        QTest::newRow("one chat, replies") << "c2" << SearchKinds::replies << QStringList{"r2"};
+    }
+    void filtersByChatAndKind()
+    {
+        QFETCH(QString, chatId);
+        QFETCH(SearchKinds, kinds);
+        QFETCH(QStringList, ids);
+        storeSample();
+        QCOMPARE(foundIds(db(), "o", {"", chatId, kinds}), ids); // every sample message holds an "o"
+    }
+
+    void anotherUsersChatIsNeverShown()
+    {
+        storeSample();
+        addChat(db(), "c3", "Secret", "user-2");
+        store(db(), "c3", textMessage("s1", "the kitchen of user two"));
+        QCOMPARE(foundIds(db(), "kitchen"), QStringList{"r2"});
+        QCOMPARE(foundIds(db(), "kitchen", {"user-2"}), QStringList{"s1"});
+        // Naming the other user's chat does not reach it either.
+        QCOMPARE(foundIds(db(), "kitchen", {"user-1", "c3"}), QStringList{});
+        // Signed out: nothing at all.
+        QCOMPARE(db().searchIndex().search(SearchTerms("kitchen"), {QString()}).size(), size_t(0));
+    }
+
+    void removedChatsAndDeletedMessagesAreGone()
+    {
+        storeSample();
+        MessageProvider travel("c1");
+        MessageProvider cooking("c2");
+        QCOMPARE(cooking.removeLastMessageById("r2"), 1);
+        QCOMPARE(foundIds(db(), "egg"), QStringList{"q2"});
+        QCOMPARE(cooking.clearAllMessage(), 1);
+        QCOMPARE(foundIds(db(), "egg"), QStringList{});
+        // The chat list merge removes a chat from "chat_conversation" (its messages stay stored).
+        QCOMPARE(db().chatConversation().deleteWhere({{"chat_id", QString("c1")}}), 1);
+        QCOMPARE(foundIds(db(), "Beijing"), QStringList{});
+        QCOMPARE(foundIds(db(), "北京"), QStringList{});
+        // The index is still whole: a new message is found, and a rebuild agrees.
+        addChat(db(), "c4", "New");
+        travel.insertMessage(textMessage("n1", "Beijing again"), {});
+        MessageProvider("c4").insertMessage(textMessage("n2", "Beijing for the first time"), {});
+        QCOMPARE(foundIds(db(), "Beijing"), QStringList{"n2"});
+        db().searchIndex().rebuild();
+        finishRebuild(db());
+        QCOMPARE(foundIds(db(), "Beijing"), QStringList{"n2"});
+    }
+
+    void plainTextWhateverIsTyped_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("double quote") << "\"";
+        QTest::newRow("quoted words") << "\"hello world\"";
+        QTest::newRow("unbalanced quote") << "say \"hi";
+        QTest::newRow("star") << "*";
+        QTest::newRow("prefix star") << "abc*";
+        QTest::newRow("NEAR") << "NEAR(alpha beta)";
+        QTest::newRow("NEAR alone") << "NEAR";
+        QTest::newRow("boolean words") << "this AND that OR NOT";
+        QTest::newRow("column filter") << "text:value";
+        QTest::newRow("minus and caret") << "-x ^start";
+        QTest::newRow("brackets") << "({[x]})";
+        QTest::newRow("SQL") << "'; DROP TABLE chat_detail; --";
+        QTest::newRow("LIKE wildcards") << "100% _x_";
+        QTest::newRow("backslash") << "C:\\path\\";
+        QTest::newRow("percent alone") << "%";
+        QTest::newRow("underscore alone") << "_";
+        QTest::newRow("many words") << QString("long text ").repeated(600);
+        QTest::newRow("one very long word") << QString("x").repeated(5000);
+        QTest::newRow("emoji") << "😀👍";
+    }
+    void plainTextWhateverIsTyped()
+    {
+        QFETCH(QString, query);
+        addChat(db(), "c1", "Syntax");
+        store(db(), "c1", textMessage("plain", "nothing special here"));
+        store(db(), "c1", textMessage("holder", "before " + query + " after"));
+        QCOMPARE(foundIds(db(), query), QStringList{"holder"});
+    }
+
+    void emptyQueriesFindNothing_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("empty") << "";
+        QTest::newRow("spaces") << "   ";
+        QTest::newRow("line breaks and tabs") << "\n\t ";
+    }
+    void emptyQueriesFindNothing()
+    {
+        QFETCH(QString, query);
+        storeSample();
+        QCOMPARE(foundIds(db(), query), QStringList{});
+    }
+
+    void damagedOrMissingIndexIsRebuilt_data()
+    {
+        QTest::addColumn<QByteArray>("damage"); // written over the file; empty: the file is removed
+        QTest::newRow("removed") << QByteArray();
+        QTest::newRow("not a database") << QByteArray("this is not an SQLite file at all").repeated(200);
+        QByteArray header("SQLite format 3");
+        header.append('\0');
+        QTest::newRow("header only") << header + QByteArray(4000, '\x7f');
+    }
+    void damagedOrMissingIndexIsRebuilt()
+    {
+        QFETCH(QByteArray, damage);
+        const QString path = m_fixture.homePath("kept.db");
+        {
+            ChatDBManager first(path);
+            addChat(first, "c1", "Kept");
+            store(first, "c1", textMessage("k1", "a message worth finding"));
+            QCOMPARE(foundIds(first, "worth"), QStringList{"k1"});
+        }
+        const QString index = SearchIndex::filePathBeside(path);
+        QVERIFY(QFile::exists(index));
+        QVERIFY(QFile::remove(index));
+        if (!damage.isEmpty()) {
+            QFile file(index);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(damage);
+        }
+        ChatDBManager second(path);
+        QCOMPARE(foundIds(second, "worth"), QStringList{}); // building; the program goes on meanwhile
+        QCOMPARE(second.searchIndex().status(), SearchIndex::Status::building);
+        finishRebuild(second);
+        QCOMPARE(second.searchIndex().progress(), 1.0);
+        QCOMPARE(foundIds(second, "worth"), QStringList{"k1"});
+    }
+
+    void outdatedIndexIsRebuilt()
+    {
+        const QString path = m_fixture.homePath("behind.db");
+        {
+            ChatDBManager first(path);
+            addChat(first, "c1", "Behind");
+            store(first, "c1", textMessage("b1", "stored while the index watched"));
+        }
+        // Another program stores a message without the index.
+        {
+            ChatDBManager outside(path);
+            outside.connection().execute("DROP TRIGGER temp.search_message_stored");
+            store(outside, "c1", textMessage("b2", "stored behind the index's back"));
+        }
+        ChatDBManager again(path);
+        again.connection();
+        QCOMPARE(again.searchIndex().status(), SearchIndex::Status::building);
+        finishRebuild(again);
+        QCOMPARE(foundIds(again, "stored"), (QStringList{"b2", "b1"}));
+    }
+
+    void messagesChangedDuringARebuildAreIndexedRightly()
+    {
+        addChat(db(), "c1", "Busy");
+        for (int i = 0; i < 30; ++i)
+            store(db(), "c1", textMessage(QString("m%1").arg(i), QString("message number %1").arg(i)));
+        SearchIndex &index = db().searchIndex();
+        index.rebuild();
+        QVERIFY(index.rebuildStep(10)); // rows 1..10 indexed; 11..30 not yet
+        MessageProvider chat("c1");
+        QCOMPARE(chat.removeLastMessageById("m5"), 1);  // indexed already
+        QCOMPARE(chat.removeLastMessageById("m20"), 1); // not indexed yet
+        chat.insertMessage(textMessage("late", "message number late"), {});
+        QCOMPARE(foundIds(db(), "late"), QStringList{"late"});
+        finishRebuild(db());
+        const QStringList found = foundIds(db(), "message");
+        QCOMPARE(found.size(), 29);
+        QVERIFY(!found.contains("m5") && !found.contains("m20"));
+        QCOMPARE(foundIds(db(), "number 20"), QStringList{});
+        QCOMPARE(foundIds(db(), "number 21"), QStringList{"m21"});
+        // Removing every message leaves an index that still answers.
+        QCOMPARE(chat.clearAllMessage(), 29);
+        QCOMPARE(foundIds(db(), "message"), QStringList{});
+    }
+
+    void theDatabaseFileKeepsItsSchema()
+    {
+        storeSample();
+        QCOMPARE(m_fixture.sqlValue("SELECT count(*) FROM sqlite_master WHERE name LIKE '%search%' OR sql LIKE '%fts%'"),
+                 QString("0"));
+        QVERIFY(QFile::exists(indexFile()));
+    }
+};
+
+QTEST_GUILESS_MAIN(SearchIndexTest)
+#include "tst_search_index.moc"
