@@ -266,13 +266,15 @@ private slots:
         chat.insertMessage(textMessage("k1", "a message worth finding"), {});
         chat.insertMessage(textMessage("k2", "another message worth finding"), {});
         QCOMPARE(foundIds(db(), "worth"), (QStringList{"k2", "k1"}));
+        // Damage is written over the file the connection holds open; a removed file stays removed
+        // while the connection writes to what it still holds open.
         const auto spoilIndex = [this, &damage] {
-            // A removed file stays removed while the connection writes to what it still holds open.
-            QVERIFY(!QFile::exists(indexFile()) || QFile::remove(indexFile()));
-            if (damage.isEmpty())
+            if (damage.isEmpty()) {
+                QVERIFY(!QFile::exists(indexFile()) || QFile::remove(indexFile()));
                 return;
+            }
             QFile file(indexFile());
-            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.open(QIODevice::WriteOnly)); // truncates in place
             file.write(damage);
         };
 
