@@ -34,7 +34,11 @@ ChatDBManager::ChatDBManager(QString filePath)
 {
 }
 
-ChatDBManager::~ChatDBManager() = default;
+ChatDBManager::~ChatDBManager()
+{
+    // Messages noted but not yet indexed would otherwise cost a rebuild at the next start.
+    m_searchIndex.catchUp();
+}
 
 QString ChatDBManager::documentsFolder()
 {

@@ -22,8 +22,10 @@ qint64 MessageProvider::insertMessage(const ChatMessage &message, const QString 
         }
     }
     const QByteArray json = message.toJson();
-    return storeDatabase().chatDetail().insert(ChatDetailCompanion::insert(
+    const qint64 rowId = storeDatabase().chatDetail().insert(ChatDetailCompanion::insert(
         m_chatId, QString::fromUtf8(json), message.id, ChatMessage::typeName(message.type)));
+    storeDatabase().searchIndex().catchUp();
+    return rowId;
 }
 
 std::vector<ChatDetailData> MessageProvider::latestMessage()
@@ -38,12 +40,16 @@ std::vector<ChatDetailData> MessageProvider::loadMoreMessage(qint64 cursor)
 
 int MessageProvider::removeLastMessageById(const QString &msgId)
 {
-    return storeDatabase().chatDetail().deleteWhere({{"msg_id", msgId}});
+    const int removed = storeDatabase().chatDetail().deleteWhere({{"msg_id", msgId}});
+    storeDatabase().searchIndex().catchUp();
+    return removed;
 }
 
 int MessageProvider::clearAllMessage()
 {
-    return storeDatabase().chatDetail().deleteWhere({{"uuid", m_chatId}});
+    const int removed = storeDatabase().chatDetail().deleteWhere({{"uuid", m_chatId}});
+    storeDatabase().searchIndex().catchUp();
+    return removed;
 }
 
 int MessageProvider::saveMaxTokens(const QString &maxTokens)

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
@@ -16,8 +17,6 @@ namespace {
 // The user's own messages carry the author id "111"; everything else is a reply.
 #define NORVO_IS_REPLY(row) "(coalesce(json_extract(" row ".msg, '$.author.id'), '') <> '111')"
 
-// The index stores no copy of the texts (they are in "chat_detail"): removing a row from it
-// needs the exact text it was indexed with, which the deleted message row still holds.
 const QString schemaSql = QStringLiteral(
     "CREATE VIRTUAL TABLE IF NOT EXISTS search.message_text USING fts5(text, content='', tokenize='trigram');"
     "CREATE TABLE IF NOT EXISTS search.index_state (id INTEGER PRIMARY KEY CHECK (id = 1), "
@@ -25,21 +24,33 @@ const QString schemaSql = QStringLiteral(
     "complete INTEGER NOT NULL);"
     "PRAGMA search.user_version = 1;");
 
-// Temporary triggers of the connection (the database file keeps its schema). Inside a temporary
-// trigger the tables it changes are named without their database; only the index has these names.
-// A message deleted during a rebuild is removed from the index only when it was indexed already.
+// Temporary triggers of the connection (the database file keeps its schema). They only note each
+// stored or deleted message in a table of the connection's in-memory temporary database, never in
+// the index file: a damaged, vanished or unwritable index can then never fail the message's own
+// write. `catchUp` carries the notes into the index afterwards. Inside a temporary trigger the
+// table it changes is named without its database.
 const QString triggersSql = QStringLiteral(
+    "PRAGMA temp_store = MEMORY;"
+    "CREATE TEMP TABLE IF NOT EXISTS search_pending (seq INTEGER PRIMARY KEY, id INTEGER NOT NULL, text TEXT, "
+    "removed INTEGER NOT NULL);"
     "CREATE TEMP TRIGGER IF NOT EXISTS search_message_stored AFTER INSERT ON main.chat_detail BEGIN "
-    "INSERT INTO message_text (rowid, text) SELECT new.id, " NORVO_TEXT("new") " WHERE " NORVO_HAS_TEXT("new") "; "
-    "UPDATE index_state SET seen_through = max(seen_through, new.id); "
+    "INSERT INTO search_pending (id, text, removed) VALUES (new.id, CASE WHEN " NORVO_HAS_TEXT("new") " THEN "
+    NORVO_TEXT("new") " END, 0); "
     "END;"
     "CREATE TEMP TRIGGER IF NOT EXISTS search_message_removed AFTER DELETE ON main.chat_detail WHEN " NORVO_HAS_TEXT("old")
-    " AND (SELECT complete OR old.id <= built_through OR old.id > target FROM index_state) BEGIN "
-    "INSERT INTO message_text (message_text, rowid, text) VALUES ('delete', old.id, " NORVO_TEXT("old") "); "
+    " BEGIN "
+    "INSERT INTO search_pending (id, text, removed) VALUES (old.id, " NORVO_TEXT("old") ", 1); "
     "END;");
 
 const QString dropTriggersSql = QStringLiteral("DROP TRIGGER IF EXISTS temp.search_message_stored;"
-                                               "DROP TRIGGER IF EXISTS temp.search_message_removed;");
+                                               "DROP TRIGGER IF EXISTS temp.search_message_removed;"
+                                               "DROP TABLE IF EXISTS temp.search_pending;");
+
+// The index stores no copy of the texts: removing a row needs the exact text it was indexed with,
+// which the trigger noted from the deleted message row.
+const QString indexRowSql = QStringLiteral("INSERT INTO search.message_text (rowid, text) VALUES (?1, ?2)");
+const QString unindexRowSql =
+    QStringLiteral("INSERT INTO search.message_text (message_text, rowid, text) VALUES ('delete', ?1, ?2)");
 
 const QString batchEndSql = QStringLiteral(
     "SELECT max(id) FROM (SELECT id FROM main.chat_detail WHERE id > ?1 AND id <= ?2 ORDER BY id LIMIT ?3)");
@@ -213,6 +224,7 @@ bool SearchIndex::rebuildStep(int rows)
         return false;
     try {
         m_connection->transaction([this, rows] {
+            applyPending(); // judged against the rows indexed so far, before this batch adds more
             qint64 end = m_target;
             if (rows > 0) {
                 const std::vector<SqlRow> found = m_connection->query(batchEndSql, {m_builtThrough, m_target, qint64(rows)});
@@ -256,19 +268,69 @@ double SearchIndex::progress() const
 
 std::vector<SearchHit> SearchIndex::search(const SearchTerms &terms, const SearchFilter &filter)
 {
-    if (terms.isEmpty() || filter.userId.isEmpty() || m_status == Status::unavailable)
+    if (terms.isEmpty() || filter.userId.isEmpty())
+        return {};
+    catchUp();
+    if (m_status == Status::unavailable)
         return {};
     try {
         return runSearch(terms, filter);
     } catch (const DatabaseError &error) {
-        qCWarning(norvoDb) << "search failed, rebuilding the index:" << error.message();
+        rebuildAfter(QStringLiteral("search failed: ") + error.message());
     }
+    return {};
+}
+
+void SearchIndex::catchUp()
+{
+    // Inside a running transaction an index failure could roll the caller's writes back with it;
+    // the notes wait for the next call outside one.
+    if (!m_connection || m_status == Status::unavailable || m_connection->inTransaction())
+        return;
+    try {
+        m_connection->transaction([this] { applyPending(); });
+    } catch (const DatabaseError &error) {
+        rebuildAfter(QStringLiteral("index not kept current: ") + error.message());
+    }
+}
+
+void SearchIndex::applyPending()
+{
+    const std::vector<SqlRow> notes =
+        m_connection->query(QStringLiteral("SELECT id, text, removed FROM temp.search_pending ORDER BY seq"));
+    if (notes.empty())
+        return;
+    qint64 seenThrough = 0;
+    for (const SqlRow &note : notes) {
+        const qint64 id = integerOf(note[0]);
+        if (integerOf(note[2]) != 0) {
+            if (isIndexed(id))
+                m_connection->execute(unindexRowSql, {id, note[1]});
+            continue;
+        }
+        if (!isNull(note[1]))
+            m_connection->execute(indexRowSql, {id, note[1]});
+        seenThrough = std::max(seenThrough, id);
+    }
+    m_connection->execute(QStringLiteral("UPDATE search.index_state SET seen_through = max(seen_through, ?1)"),
+                          {seenThrough});
+    m_connection->execute(QStringLiteral("DELETE FROM temp.search_pending"));
+}
+
+bool SearchIndex::isIndexed(qint64 rowId) const
+{
+    // A rebuild indexes the rows up to its target in batches; later rows are indexed as they come.
+    return m_status == Status::ready || rowId <= m_builtThrough || rowId > m_target;
+}
+
+void SearchIndex::rebuildAfter(const QString &why)
+{
+    qCWarning(norvoDb) << "search index rebuilt:" << why;
     try {
         rebuild();
     } catch (const DatabaseError &error) {
         becomeUnavailable(error.message());
     }
-    return {};
 }
 
 std::vector<SearchHit> SearchIndex::runSearch(const SearchTerms &terms, const SearchFilter &filter)

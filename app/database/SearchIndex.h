@@ -30,8 +30,9 @@ struct SearchHit {
 
 // The full-text index of every stored message's text, in its own file beside the database
 // ("norvo2-search.db" beside "norvo2.db"), attached to the database's connection as "search". The
-// database file itself is never changed: the triggers that keep the index current as messages are
-// stored and deleted are temporary ones of the connection.
+// database file itself is never changed: the triggers that note the messages as they are stored and
+// deleted are temporary ones of the connection, and they never touch the index file, so the index
+// can never fail a message's write. The notes reach the index in `catchUp`, after the write.
 //
 // The index is derived data. A missing, unreadable or foreign file, or one that has not seen the
 // newest messages, is thrown away and rebuilt from the messages, a batch at a time
@@ -70,6 +71,11 @@ public:
     // only for a failure of the message database itself.
     std::vector<SearchHit> search(const SearchTerms &terms, const SearchFilter &filter);
 
+    // Carries the messages stored and deleted since the last call into the index. Never throws:
+    // an index that cannot take them is rebuilt (or, when that fails too, becomes unavailable).
+    // Does nothing inside a running transaction.
+    void catchUp();
+
     // The bare index look-up of an FTS5 expression: the newest matching rows. For comparisons.
     std::vector<qint64> matchRowIds(const QString &expression, int limit);
 
@@ -83,6 +89,9 @@ private:
     void readState();
     qint64 newestMessageId();
     void becomeUnavailable(const QString &why);
+    void rebuildAfter(const QString &why);
+    void applyPending();
+    bool isIndexed(qint64 rowId) const;
     std::vector<SearchHit> runSearch(const SearchTerms &terms, const SearchFilter &filter);
 
     std::function<void()> m_rebuildStarted;

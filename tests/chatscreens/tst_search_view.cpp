@@ -19,6 +19,7 @@
 #include <QQuickWindow>
 #include <QTextDocument>
 #include <QtTest>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -160,6 +161,19 @@ private:
         return {};
     }
 
+    static qreal luminance(const QColor &color)
+    {
+        const auto linear = [](qreal c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+    }
+    // The contrast ratio of two colours, 1 (alike) to 21 (black and white).
+    static qreal contrast(const QColor &a, const QColor &b)
+    {
+        const qreal la = luminance(a);
+        const qreal lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -255,6 +269,41 @@ private slots:
         // Clearing the field brings the chat list back.
         view->click(shownItem(QStringLiteral("searchClear")));
         QTRY_VERIFY(shownItem(QStringLiteral("chatList")));
+    }
+
+    // The role label of every result stands out from the page and its word from the label, in
+    // both themes: a dark grey label on the dark page could hardly be read.
+    void roleLabelsAreReadable_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void roleLabelsAreReadable()
+    {
+        QFETCH(bool, dark);
+        Platform::instance().resetOverrides();
+        ThemeHost::instance().setMode(dark ? NorvoTheme::Mode::dark : NorvoTheme::Mode::light);
+        QVERIFY(openHome({1080, 720}));
+        typeQuery(QStringLiteral("wall"));
+        QTRY_COMPARE_WITH_TIMEOUT(drawnResults().size(), 4, serviceWait);
+        const QImage shot = view->window()->grabWindow();
+        ThemeHost::instance().setMode(NorvoTheme::Mode::light);
+        const qreal ratio = shot.devicePixelRatio();
+        for (QQuickItem *label : shownItems(QStringLiteral("searchKind"))) {
+            const QRectF box = label->mapRectToScene(QRectF(0, 0, label->width(), label->height()));
+            const QColor fill = shot.pixelColor(QPointF(box.left() + 2, box.center().y()).toPoint() * ratio);
+            const QColor page = shot.pixelColor(QPointF(box.left() - 4, box.center().y()).toPoint() * ratio);
+            QColor word = fill;
+            for (int x = int(box.left()); x < int(box.right()); ++x) {
+                const QColor pixel = shot.pixelColor(QPoint(x, int(box.center().y())) * ratio);
+                if (contrast(pixel, fill) > contrast(word, fill))
+                    word = pixel;
+            }
+            QVERIFY2(contrast(fill, page) >= 3.0, qPrintable(fill.name() + " label on page " + page.name()));
+            QVERIFY2(contrast(word, fill) >= 3.0, qPrintable(word.name() + " word on label " + fill.name()));
+        }
+        QCOMPARE(shownItems(QStringLiteral("searchKind")).size(), 4);
     }
 
     void darkThemeShots()

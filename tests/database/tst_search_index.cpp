@@ -252,6 +252,47 @@ private slots:
         QCOMPARE(foundIds(second, "worth"), QStringList{"k1"});
     }
 
+    // The index file goes bad while the program runs: storing and deleting messages still
+    // succeed, and the index is rebuilt from them.
+    void indexTroubleNeverFailsAMessageWrite_data()
+    {
+        damagedOrMissingIndexIsRebuilt_data();
+    }
+    void indexTroubleNeverFailsAMessageWrite()
+    {
+        QFETCH(QByteArray, damage);
+        addChat(db(), "c1", "Kept");
+        MessageProvider chat("c1");
+        chat.insertMessage(textMessage("k1", "a message worth finding"), {});
+        chat.insertMessage(textMessage("k2", "another message worth finding"), {});
+        QCOMPARE(foundIds(db(), "worth"), (QStringList{"k2", "k1"}));
+        // Damage is written over the file the connection holds open; a removed file stays removed
+        // while the connection writes to what it still holds open.
+        const auto spoilIndex = [this, &damage] {
+            if (damage.isEmpty()) {
+                QVERIFY(!QFile::exists(indexFile()) || QFile::remove(indexFile()));
+                return;
+            }
+            QFile file(indexFile());
+            QVERIFY(file.open(QIODevice::WriteOnly)); // truncates in place
+            file.write(damage);
+        };
+
+        spoilIndex();
+        QVERIFY_THROWS_NO_EXCEPTION(chat.insertMessage(textMessage("k3", "a third message worth finding"), {}));
+        spoilIndex();
+        QVERIFY_THROWS_NO_EXCEPTION(QCOMPARE(chat.removeLastMessageById("k1"), 1));
+        QCOMPARE(m_fixture.sqlValue("SELECT group_concat(msg_id) FROM chat_detail"), QString("k2,k3"));
+
+        finishRebuild(db());
+        QCOMPARE(foundIds(db(), "worth"), (QStringList{"k3", "k2"}));
+        spoilIndex();
+        QVERIFY_THROWS_NO_EXCEPTION(QCOMPARE(chat.clearAllMessage(), 2));
+        QCOMPARE(m_fixture.sqlValue("SELECT count(*) FROM chat_detail"), QString("0"));
+        finishRebuild(db());
+        QCOMPARE(foundIds(db(), "worth"), QStringList{});
+    }
+
     void outdatedIndexIsRebuilt()
     {
         const QString path = m_fixture.homePath("behind.db");

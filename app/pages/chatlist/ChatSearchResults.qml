@@ -50,12 +50,13 @@ Item {
 
                 Rectangle {
                     id: kind
+                    objectName: "searchKind"
                     x: 16
                     y: 11
                     width: kindLabel.implicitWidth + 10
                     height: 18
                     radius: 4
-                    color: hit.isReply ? ThemeHost.colors.tileColor : ThemeHost.colors.accentColor
+                    color: hit.isReply ? ThemeHost.colors.secondaryTextColor : ThemeHost.colors.accentColor
                     Text {
                         id: kindLabel
                         anchors.centerIn: parent
