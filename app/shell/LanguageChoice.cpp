@@ -17,7 +17,7 @@ void apply()
         // catalogue's match for the texts.
         MyAppState::resolveLanguageCode();
         NorvoLocalManager::of().setLanguageCode(
-            NorvoLocalDelegate::resolveLanguage(Platform::instance().preferredLocale()));
+            NorvoLocalDelegate::resolveLanguage(Platform::instance().preferredLocales()));
         return;
     }
     LanguageCode::set(choice);

@@ -42,15 +42,6 @@ QString plainName(QQuickItem *row)
     return withoutBreaks(row->property("chatName").toString());
 }
 
-bool shown(QQuickItem *item)
-{
-    for (QQuickItem *at = item; at; at = at->parentItem()) {
-        if (!at->isVisible() || at->opacity() == 0)
-            return false;
-    }
-    return item != nullptr;
-}
-
 } // namespace
 
 class ChatScreensViewTest : public QObject {
@@ -99,16 +90,7 @@ private:
         return nullptr;
     }
 
-    // The named item under `root` that is shown.
-    static QQuickItem *shownUnder(QQuickItem *root, const QString &name)
-    {
-        for (QQuickItem *item : OffscreenQuickWindow::collect(root, "QQuickItem")) {
-            if (item->objectName() == name && shown(item))
-                return item;
-        }
-        return nullptr;
-    }
-    QQuickItem *shownItem(const QString &name) const { return shownUnder(view->contentItem(), name); }
+    QQuickItem *shownItem(const QString &name) const { return OffscreenQuickWindow::findShown(view->contentItem(), name); }
 
     void addChatOnService(const QString &name)
     {
@@ -365,11 +347,11 @@ private slots:
         view->click(row("Trip plans"));
         QQuickItem *pane = view->findItem("chatPane");
         QQuickItem *title = nullptr;
-        QTRY_VERIFY((title = shownUnder(pane, "chatTitle")));
+        QTRY_VERIFY((title = OffscreenQuickWindow::findShown(pane, "chatTitle")));
         QCOMPARE(title->property("text").toString(), QString("Trip plans"));
-        QTRY_VERIFY(shownUnder(pane, "promptLabel"));
+        QTRY_VERIFY(OffscreenQuickWindow::findShown(pane, "promptLabel"));
         QVERIFY(row("Trip plans")->property("selected").toBool());
-        QVERIFY(!shownUnder(pane, "backButton"));
+        QVERIFY(!OffscreenQuickWindow::findShown(pane, "backButton"));
         QCOMPARE(XRouter::router().depth(), 1);
     }
 
@@ -398,7 +380,7 @@ private slots:
         QVERIFY(beta);
         swipeLeft(beta);
         QTRY_VERIFY(isSwipeOpen(beta));
-        QQuickItem *action = shownUnder(beta, "swipeDelete");
+        QQuickItem *action = OffscreenQuickWindow::findShown(beta, "swipeDelete");
         QVERIFY(action);
         view->click(action);
         QTRY_VERIFY(shownItem("alertPanel"));
@@ -407,17 +389,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!row("Beta"), serviceWait);
         QVERIFY(row("Alpha"));
         // A deletion closes the pane, whichever chat it showed.
-        QTRY_VERIFY(!shownUnder(view->findItem("chatPane"), "chatTitle"));
+        QTRY_VERIFY(!OffscreenQuickWindow::findShown(view->findItem("chatPane"), "chatTitle"));
     }
 
     void contextMenuDeletesTheOpenChat()
     {
         // Deleting Beta closed the pane; open "Trip plans" in it again.
-        QVERIFY(!shownUnder(view->findItem("chatPane"), "chatTitle"));
+        QVERIFY(!OffscreenQuickWindow::findShown(view->findItem("chatPane"), "chatTitle"));
         QQuickItem *trip = row("Trip plans");
         QVERIFY(trip);
         view->click(trip);
-        QTRY_VERIFY(shownUnder(view->findItem("chatPane"), "chatTitle"));
+        QTRY_VERIFY(OffscreenQuickWindow::findShown(view->findItem("chatPane"), "chatTitle"));
         QTRY_VERIFY(row("Trip plans")->property("selected").toBool());
         trip = row("Trip plans");
         const QPoint at = trip->mapToScene(QPointF(trip->width() / 2, trip->height() / 2)).toPoint();
@@ -436,7 +418,7 @@ private slots:
         confirmAlert(true);
         QTRY_VERIFY_WITH_TIMEOUT(!row("Trip plans"), serviceWait);
         // The pane closes with it.
-        QTRY_VERIFY(!shownUnder(view->findItem("chatPane"), "chatTitle"));
+        QTRY_VERIFY(!OffscreenQuickWindow::findShown(view->findItem("chatPane"), "chatTitle"));
         for (QQuickItem *left : rows())
             QVERIFY(!left->property("selected").toBool());
     }
@@ -460,12 +442,12 @@ private slots:
         QTRY_COMPARE(stopRetryText(), "⟳  " + NorvoLocalManager::of().text("regenerate"));
         const QString partial = newestText();
         QVERIFY(!partial.isEmpty());
-        QVERIFY(!shownUnder(newest(), "tipsLine"));
+        QVERIFY(!OffscreenQuickWindow::findShown(newest(), "tipsLine"));
 
         // Retry asks again and this time the reply completes, with its tips line.
         QVERIFY(service.control(R"({"paceMs": 0})"));
         view->click(shownItem("stopRetry"));
-        QTRY_VERIFY_WITH_TIMEOUT(shownUnder(newest(), "tipsLine"), serviceWait);
+        QTRY_VERIFY_WITH_TIMEOUT(OffscreenQuickWindow::findShown(newest(), "tipsLine"), serviceWait);
         QTRY_VERIFY(!shownItem("stopRetry"));
         QVERIFY(newestText().size() > partial.size());
         QCOMPARE(messageCount(), 3); // welcome, question, reply
@@ -479,11 +461,11 @@ private slots:
         sendQuestion("Is anyone there");
         QTRY_COMPARE_WITH_TIMEOUT(stopRetryText(), "⟳  " + NorvoLocalManager::of().text("regenerate"), serviceWait);
         QCOMPARE(messageCount(), before + 2); // the question and the error message
-        QVERIFY(!shownUnder(newest(), "tipsLine"));
+        QVERIFY(!OffscreenQuickWindow::findShown(newest(), "tipsLine"));
 
         QVERIFY(service.resetControls());
         view->click(shownItem("stopRetry"));
-        QTRY_VERIFY_WITH_TIMEOUT(shownUnder(newest(), "tipsLine"), serviceWait);
+        QTRY_VERIFY_WITH_TIMEOUT(OffscreenQuickWindow::findShown(newest(), "tipsLine"), serviceWait);
         QCOMPARE(messageCount(), before + 2); // the error message gave way to the reply
         QVERIFY(newestText().contains("Is anyone there"));
     }
@@ -493,14 +475,14 @@ private slots:
         LinkPreviewFetcher::instance().clearForTesting();
         const QString link = service.rootUrl() + "/pages/preview.html";
         sendQuestion("Summarise " + link + " for me");
-        QTRY_VERIFY_WITH_TIMEOUT(shownUnder(newest(), "tipsLine"), serviceWait);
+        QTRY_VERIFY_WITH_TIMEOUT(OffscreenQuickWindow::findShown(newest(), "tipsLine"), serviceWait);
         QVERIFY(newestText().contains(link));
 
         QQuickItem *title = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((title = shownUnder(newest(), "previewTitle")), serviceWait);
+        QTRY_VERIFY_WITH_TIMEOUT((title = OffscreenQuickWindow::findShown(newest(), "previewTitle")), serviceWait);
         QCOMPARE(title->property("text").toString(), QString("Norvo & friends: a page with a preview"));
         QQuickItem *image = nullptr;
-        QTRY_VERIFY((image = shownUnder(newest(), "previewImage")));
+        QTRY_VERIFY((image = OffscreenQuickWindow::findShown(newest(), "previewImage")));
         QTRY_COMPARE_WITH_TIMEOUT(image->property("status").toInt(), 1 /* Image.Ready */, serviceWait);
         // The click goes where the title is drawn, once nothing else of the message lies over it.
         const QPointF titleCentre = title->mapToScene(QPointF(title->width() / 2, title->height() / 2));
@@ -510,7 +492,7 @@ private slots:
         QQuickItem *question = nullptr;
         QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, question), Q_ARG(int, 1));
         QVERIFY(question && question->property("isUser").toBool());
-        QVERIFY(!shownUnder(question, "previewTitle"));
+        QVERIFY(!OffscreenQuickWindow::findShown(question, "previewTitle"));
 
         opened.clear();
         view->click(title);

@@ -41,15 +41,6 @@ namespace {
 constexpr int serviceWait = 20000; // ms; the machine that runs the suite may be busy
 const QString chatName = QStringLiteral("Faults");
 
-bool shown(QQuickItem *item)
-{
-    for (QQuickItem *at = item; at; at = at->parentItem()) {
-        if (!at->isVisible() || at->opacity() == 0)
-            return false;
-    }
-    return item != nullptr;
-}
-
 // Runs SQL on `file` through a connection of its own; the first column of each row.
 QStringList sqlColumn(const QString &file, const QString &statement)
 {
@@ -166,15 +157,7 @@ private:
         return true;
     }
 
-    static QQuickItem *shownUnder(QQuickItem *root, const QString &name)
-    {
-        for (QQuickItem *item : OffscreenQuickWindow::collect(root, "QQuickItem")) {
-            if (item->objectName() == name && shown(item))
-                return item;
-        }
-        return nullptr;
-    }
-    QQuickItem *shownItem(const QString &name) const { return shownUnder(view->contentItem(), name); }
+    QQuickItem *shownItem(const QString &name) const { return OffscreenQuickWindow::findShown(view->contentItem(), name); }
 
     QQuickItem *row(const QString &name) const
     {
@@ -222,7 +205,7 @@ private:
         QTRY_VERIFY(input->hasActiveFocus());
         view->type(text);
         view->key(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(newest() && shownUnder(newest(), "tipsLine") && newest()->property("text").toString().contains(text),
+        QTRY_VERIFY_WITH_TIMEOUT(newest() && OffscreenQuickWindow::findShown(newest(), "tipsLine") && newest()->property("text").toString().contains(text),
                                  serviceWait);
     }
 

@@ -201,6 +201,15 @@ bool OffscreenQuickWindow::isShown(QQuickItem *item)
     return item != nullptr;
 }
 
+QQuickItem *OffscreenQuickWindow::findShown(QQuickItem *root, const QString &objectName)
+{
+    for (QQuickItem *item : collect(root, "QQuickItem")) {
+        if (item->objectName() == objectName && isShown(item))
+            return item;
+    }
+    return nullptr;
+}
+
 bool OffscreenQuickWindow::isOnTop(QQuickItem *item) const
 {
     return item && isWithin(itemOnTopAt(item->mapToScene(QPointF(item->width() / 2, item->height() / 2))), item);

@@ -61,6 +61,8 @@ public:
     static bool isWithin(QQuickItem *item, QQuickItem *ancestor);
     // Whether the item and every item it lies in are visible and not fully transparent.
     static bool isShown(QQuickItem *item);
+    // The first item named `objectName` under `root` that is shown; nullptr when none is.
+    static QQuickItem *findShown(QQuickItem *root, const QString &objectName);
 
     // A left click at the item's centre (or at `local`, in the item's coordinates), as a user would.
     void click(QQuickItem *item) const;

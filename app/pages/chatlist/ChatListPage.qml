@@ -118,6 +118,9 @@ Page {
         search: pageState.search
         anchors.top: parent.top
         width: parent.width
+        // The narrow rail of chat tiles has no room for a search field.
+        visible: !page.compact
+        height: visible ? implicitHeight : 0
     }
 
     ChatSearchResults {
