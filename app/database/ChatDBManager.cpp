@@ -104,8 +104,10 @@ void ChatDBManager::open()
 
 void ChatDBManager::closeConnection()
 {
-    if (m_connection && !m_connection->inTransaction())
+    if (m_connection && !m_connection->inTransaction()) {
+        m_searchIndex.detach(); // it holds the connection
         m_connection.reset();
+    }
 }
 
 std::optional<DatabaseFileProblem> ChatDBManager::fileProblem()

@@ -124,6 +124,13 @@ void SearchIndex::attach(SqliteConnection &connection, const QString &databasePa
     }
 }
 
+void SearchIndex::detach()
+{
+    catchUp();
+    m_connection = nullptr;
+    m_status = Status::unavailable;
+}
+
 void SearchIndex::openFile()
 {
     m_connection->execute(QStringLiteral("ATTACH DATABASE ?1 AS search"), {m_path});

@@ -56,6 +56,9 @@ public:
     // the file is missing, damaged or behind. Never throws: a file that cannot be used at all
     // leaves the index unavailable.
     void attach(SqliteConnection &connection, const QString &databasePath);
+    // Lets go of the connection before it closes, after indexing what it has noted; the index is
+    // unavailable until the next attach.
+    void detach();
 
     Status status() const { return m_status; }
     // How far a rebuild has come, 0 to 1 (1 when ready).
