@@ -447,7 +447,8 @@ private slots:
         QVERIFY(openAt("home"));
         openTheChat();
         QTRY_COMPARE(messageCount(), 3); // welcome, question, reply; the broken row left out
-        QVERIFY(newest()->property("text").toString().contains("Before the damage"));
+        // The newest row's delegate is made when the list lays it out, which may come later.
+        QTRY_VERIFY(newest() && newest()->property("text").toString().contains("Before the damage"));
     }
 
     // The service takes its time at start: the stored chats show at once, marked as syncing.
