@@ -24,7 +24,7 @@ qint64 MessageProvider::insertMessage(const ChatMessage &message, const QString 
     const QByteArray json = message.toJson();
     const qint64 rowId = storeDatabase().chatDetail().insert(ChatDetailCompanion::insert(
         m_chatId, QString::fromUtf8(json), message.id, ChatMessage::typeName(message.type)));
-    storeDatabase().searchIndex().catchUp();
+    storeDatabase().searchIndex().catchUpSoon();
     return rowId;
 }
 

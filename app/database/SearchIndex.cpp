@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <algorithm>
 
 namespace {
 
@@ -17,12 +16,17 @@ namespace {
 // The user's own messages carry the author id "111"; everything else is a reply.
 #define NORVO_IS_REPLY(row) "(coalesce(json_extract(" row ".msg, '$.author.id'), '') <> '111')"
 
+// Nothing ranks the hits (they come newest first), so the index keeps no sizes of the texts
+// ("columnsize=0"). It holds up to 32 MB of new entries in memory before it writes them out
+// ("hashsize"): a batch of a rebuild then becomes one piece of the index file instead of dozens
+// that would have to be merged again.
 const QString schemaSql = QStringLiteral(
-    "CREATE VIRTUAL TABLE IF NOT EXISTS search.message_text USING fts5(text, content='', tokenize='trigram');"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS search.message_text USING fts5(text, content='', tokenize='trigram', "
+    "columnsize=0);"
+    "INSERT INTO search.message_text (message_text, rank) VALUES ('hashsize', 33554432);"
     "CREATE TABLE IF NOT EXISTS search.index_state (id INTEGER PRIMARY KEY CHECK (id = 1), "
     "seen_through INTEGER NOT NULL, built_through INTEGER NOT NULL, target INTEGER NOT NULL, "
-    "complete INTEGER NOT NULL);"
-    "PRAGMA search.user_version = 1;");
+    "complete INTEGER NOT NULL);");
 
 // Temporary triggers of the connection (the database file keeps its schema). They only note each
 // stored or deleted message in a table of the connection's in-memory temporary database, never in
@@ -47,10 +51,18 @@ const QString dropTriggersSql = QStringLiteral("DROP TRIGGER IF EXISTS temp.sear
                                                "DROP TABLE IF EXISTS temp.search_pending;");
 
 // The index stores no copy of the texts: removing a row needs the exact text it was indexed with,
-// which the trigger noted from the deleted message row.
-const QString indexRowSql = QStringLiteral("INSERT INTO search.message_text (rowid, text) VALUES (?1, ?2)");
-const QString unindexRowSql =
-    QStringLiteral("INSERT INTO search.message_text (message_text, rowid, text) VALUES ('delete', ?1, ?2)");
+// which the trigger noted from the deleted message row. A rebuild indexes the rows up to its
+// target in batches (?1: it is done; ?2: indexed through; ?3: its target); later rows are indexed
+// as they come, so only those were indexed that the rebuild reached or that came after its start.
+const QString storedNotesSql = QStringLiteral(
+    "INSERT INTO search.message_text (rowid, text) SELECT id, text FROM temp.search_pending "
+    "WHERE removed = 0 AND text IS NOT NULL ORDER BY seq");
+const QString removedNotesSql = QStringLiteral(
+    "INSERT INTO search.message_text (message_text, rowid, text) SELECT 'delete', id, text FROM temp.search_pending "
+    "WHERE removed = 1 AND (?1 OR id <= ?2 OR id > ?3) ORDER BY seq");
+const QString seenThroughSql = QStringLiteral(
+    "UPDATE search.index_state SET seen_through = max(seen_through, "
+    "(SELECT coalesce(max(id), 0) FROM temp.search_pending WHERE removed = 0))");
 
 const QString batchEndSql = QStringLiteral(
     "SELECT max(id) FROM (SELECT id FROM main.chat_detail WHERE id > ?1 AND id <= ?2 ORDER BY id LIMIT ?3)");
@@ -94,6 +106,9 @@ qint64 kindsParameter(SearchKinds kinds)
 SearchIndex::SearchIndex(std::function<void()> rebuildStarted)
     : m_rebuildStarted(std::move(rebuildStarted))
 {
+    m_catchUpTimer.setSingleShot(true);
+    m_catchUpTimer.setInterval(0);
+    QObject::connect(&m_catchUpTimer, &QTimer::timeout, &m_catchUpTimer, [this] { catchUp(); });
 }
 
 QString SearchIndex::filePathBeside(const QString &databasePath)
@@ -151,6 +166,8 @@ void SearchIndex::createSchema()
 {
     m_connection->transaction([this] {
         m_connection->executeScript(schemaSql);
+        // A file of another format (an index laid out differently) is thrown away and rebuilt.
+        m_connection->executeScript(QStringLiteral("PRAGMA search.user_version = %1;").arg(formatVersion));
         m_connection->execute(QStringLiteral("INSERT OR IGNORE INTO search.index_state VALUES (1, 0, 0, 0, 0)"));
     });
 }
@@ -290,6 +307,8 @@ std::vector<SearchHit> SearchIndex::search(const SearchTerms &terms, const Searc
 
 void SearchIndex::catchUp()
 {
+    m_catchUpTimer.stop();
+    m_writesWaiting = 0;
     // Inside a running transaction an index failure could roll the caller's writes back with it;
     // the notes wait for the next call outside one.
     if (!m_connection || m_status == Status::unavailable || m_connection->inTransaction())
@@ -301,33 +320,24 @@ void SearchIndex::catchUp()
     }
 }
 
-void SearchIndex::applyPending()
+void SearchIndex::catchUpSoon()
 {
-    const std::vector<SqlRow> notes =
-        m_connection->query(QStringLiteral("SELECT id, text, removed FROM temp.search_pending ORDER BY seq"));
-    if (notes.empty())
-        return;
-    qint64 seenThrough = 0;
-    for (const SqlRow &note : notes) {
-        const qint64 id = integerOf(note[0]);
-        if (integerOf(note[2]) != 0) {
-            if (isIndexed(id))
-                m_connection->execute(unindexRowSql, {id, note[1]});
-            continue;
-        }
-        if (!isNull(note[1]))
-            m_connection->execute(indexRowSql, {id, note[1]});
-        seenThrough = std::max(seenThrough, id);
-    }
-    m_connection->execute(QStringLiteral("UPDATE search.index_state SET seen_through = max(seen_through, ?1)"),
-                          {seenThrough});
-    m_connection->execute(QStringLiteral("DELETE FROM temp.search_pending"));
+    if (++m_writesWaiting >= catchUpBatch)
+        catchUp();
+    else
+        m_catchUpTimer.start();
 }
 
-bool SearchIndex::isIndexed(qint64 rowId) const
+void SearchIndex::applyPending()
 {
-    // A rebuild indexes the rows up to its target in batches; later rows are indexed as they come.
-    return m_status == Status::ready || rowId <= m_builtThrough || rowId > m_target;
+    if (m_connection->query(QStringLiteral("SELECT 1 FROM temp.search_pending LIMIT 1")).empty())
+        return;
+    // Row ids only grow, so a message is noted as stored before it is ever noted as removed:
+    // indexing every stored one first, then removing, keeps the order that matters.
+    m_connection->execute(storedNotesSql);
+    m_connection->execute(removedNotesSql, {qint64(m_status == Status::ready), m_builtThrough, m_target});
+    m_connection->execute(seenThroughSql);
+    m_connection->execute(QStringLiteral("DELETE FROM temp.search_pending"));
 }
 
 void SearchIndex::rebuildAfter(const QString &why)

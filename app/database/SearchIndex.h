@@ -3,6 +3,7 @@
 #include "SearchTerms.h"
 
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <vector>
 
@@ -32,7 +33,8 @@ struct SearchHit {
 // ("norvo2-search.db" beside "norvo2.db"), attached to the database's connection as "search". The
 // database file itself is never changed: the triggers that note the messages as they are stored and
 // deleted are temporary ones of the connection, and they never touch the index file, so the index
-// can never fail a message's write. The notes reach the index in `catchUp`, after the write.
+// can never fail a message's write. The notes reach the index in `catchUp`, after the write: at
+// the next turn of the event loop for a stored message, and before any search.
 //
 // The index is derived data. A missing, unreadable or foreign file, or one that has not seen the
 // newest messages, is thrown away and rebuilt from the messages, a batch at a time
@@ -44,7 +46,10 @@ struct SearchHit {
 class SearchIndex {
 public:
     enum class Status { unavailable, building, ready };
-    static constexpr int formatVersion = 1;
+    static constexpr int formatVersion = 2;
+    // Stored messages noted before `catchUpSoon` carries them into the index at once, without
+    // waiting for the event loop: a long run of stores then pays the index's commit once per batch.
+    static constexpr int catchUpBatch = 100;
 
     // `rebuildStarted` runs whenever a rebuild begins (so that someone paces its steps).
     explicit SearchIndex(std::function<void()> rebuildStarted = {});
@@ -78,6 +83,9 @@ public:
     // an index that cannot take them is rebuilt (or, when that fails too, becomes unavailable).
     // Does nothing inside a running transaction.
     void catchUp();
+    // The same at the next turn of the event loop, or at once when `catchUpBatch` writes wait.
+    // A search catches up first, so it always finds what was stored before it.
+    void catchUpSoon();
 
     // The bare index look-up of an FTS5 expression: the newest matching rows. For comparisons.
     std::vector<qint64> matchRowIds(const QString &expression, int limit);
@@ -94,7 +102,6 @@ private:
     void becomeUnavailable(const QString &why);
     void rebuildAfter(const QString &why);
     void applyPending();
-    bool isIndexed(qint64 rowId) const;
     std::vector<SearchHit> runSearch(const SearchTerms &terms, const SearchFilter &filter);
 
     std::function<void()> m_rebuildStarted;
@@ -103,4 +110,6 @@ private:
     Status m_status = Status::unavailable;
     qint64 m_builtThrough = 0;
     qint64 m_target = 0;
+    int m_writesWaiting = 0;
+    QTimer m_catchUpTimer;
 };

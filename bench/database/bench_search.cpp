@@ -114,7 +114,15 @@ double insertSeconds(bool indexed)
     timer.start();
     for (int i = 0; i < insertCount; ++i)
         chats[std::size_t(i % 10)]->insertMessage(records[std::size_t(i)], {});
-    return timer.nsecsElapsed() / 1e9;
+    // The last messages wait for the next turn of the event loop; their indexing counts too.
+    db().searchIndex().catchUp();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    SearchFilter filter;
+    filter.userId = userId;
+    const bool lastFound = !db().searchIndex().search(SearchTerms(records.back().text), filter).empty();
+    if (lastFound != indexed)
+        std::fprintf(stderr, "the index %s the last message\n", lastFound ? "holds" : "misses");
+    return seconds;
 }
 
 // A large history written straight into the table (without the index), in one transaction.

@@ -66,6 +66,12 @@ private:
     DatabaseFixture m_fixture;
     ChatDBManager &db() { return *CacheManager::instance().db(); }
     QString indexFile() const { return SearchIndex::filePathBeside(m_fixture.dbFile()); }
+    // The newest message the index file has taken in.
+    qint64 indexedThrough()
+    {
+        const std::vector<SqlRow> rows = db().connection().query("SELECT seen_through FROM search.index_state");
+        return rows.empty() ? -1 : std::get<qint64>(rows.front().front());
+    }
 
     void storeSample()
     {
@@ -169,6 +175,23 @@ private slots:
         db().searchIndex().rebuild();
         finishRebuild(db());
         QCOMPARE(foundIds(db(), "Beijing"), QStringList{"n2"});
+    }
+
+    // A stored message reaches the index file by the next turn of the event loop, without a
+    // search asking for it; a long run of stores without the event loop is indexed a batch at a
+    // time, so the notes never pile up.
+    void storedMessagesReachTheIndexSoon()
+    {
+        addChat(db(), "c1", "Busy");
+        MessageProvider chat("c1");
+        for (int i = 0; i < SearchIndex::catchUpBatch - 1; ++i)
+            chat.insertMessage(textMessage(QString("m%1").arg(i), "one of a run"), {});
+        const qint64 last = chat.insertMessage(textMessage("full", "the batch is full"), {});
+        QCOMPARE(indexedThrough(), last);
+        const qint64 late = chat.insertMessage(textMessage("late", "stored on its own"), {});
+        QTRY_COMPARE(indexedThrough(), late);
+        QCOMPARE(foundIds(db(), "one of a run").size(), qsizetype(SearchIndex::catchUpBatch - 1));
+        QCOMPARE(foundIds(db(), "on its own"), QStringList{"late"});
     }
 
     void plainTextWhateverIsTyped_data()
