@@ -3,6 +3,7 @@
 #include "channel/ChannelMessenger.h"
 #include "startup/AppMain.h"
 #include "startup/AppSettings.h"
+#include "startup/FrameReport.h"
 
 #include <QGuiApplication>
 #include <QNetworkInformation>
@@ -32,27 +33,34 @@ void registerPlatformServices()
     QNetworkInformation::loadDefaultBackend(); // without a backend the app simply has no reachability
 }
 
+// The application's window, once `app` has loaded it.
+QQuickWindow *mainWindow()
+{
+    if (!app::engine())
+        return nullptr;
+    for (QObject *root : app::engine()->rootObjects()) {
+        if (auto *window = qobject_cast<QQuickWindow *>(root))
+            return window;
+    }
+    return nullptr;
+}
+
 // With NORVO_REPORT_FIRST_FRAME set, prints "norvo first frame <ns>" once, when the window has
 // shown its first frame: the steady (monotonic) clock in nanoseconds, so that a start-up benchmark
 // can compare it with the moment it started the program.
 void reportFirstFrame()
 {
-    if (qEnvironmentVariableIsEmpty("NORVO_REPORT_FIRST_FRAME") || !app::engine())
+    QQuickWindow *window = mainWindow();
+    if (qEnvironmentVariableIsEmpty("NORVO_REPORT_FIRST_FRAME") || !window)
         return;
-    for (QObject *root : app::engine()->rootObjects()) {
-        auto *window = qobject_cast<QQuickWindow *>(root);
-        if (!window)
-            continue;
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection] {
-            QObject::disconnect(*connection);
-            const auto now = std::chrono::steady_clock::now().time_since_epoch();
-            std::printf("norvo first frame %lld\n",
-                        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-            std::fflush(stdout);
-        });
-        return;
-    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection] {
+        QObject::disconnect(*connection);
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::printf("norvo first frame %lld\n",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+        std::fflush(stdout);
+    });
 }
 
 } // namespace
@@ -85,6 +93,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     reportFirstFrame();
+    FrameReport::startIfAsked(mainWindow());
 #ifdef NORVO_E2E_DRIVER
     E2eDriver::startFromEnvironment(&application);
 #endif

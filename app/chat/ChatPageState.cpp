@@ -1,6 +1,7 @@
 #include "ChatPageState.h"
 
 #include "LinkPreviewFetcher.h"
+#include "ReplyLimit.h"
 
 #include "database/DatabaseError.h"
 #include "database/DatabaseLog.h"
@@ -18,13 +19,12 @@
 #include "startup/LoginManager.h"
 #include "startup/MyApp.h"
 
-#include <QDateTime>
 #include <QJsonDocument>
 #include <QPointer>
 
 namespace {
 
-constexpr qint64 refreshInterval = 16; // ms between two refreshes of a growing reply
+constexpr int refreshInterval = 16; // ms from the end of one refresh of a growing reply to the next: a frame
 constexpr double tokenScale = 4000;
 constexpr int promptRefreshDelay = 200; // ms after returning from the prompt editor
 
@@ -354,7 +354,13 @@ NetUtils::StreamHandlers ChatPageState::streamHandlers(const QString &question, 
 
 void ChatPageState::handleFragment(const std::shared_ptr<ReplyProgress> &progress, const QString &fragment)
 {
-    // Only this exchange's buffer grows; the screen's copy is taken at the throttled refreshes, so
+    const qsizetype fragmentBytes = ReplyLimit::utf8Size(fragment);
+    if (progress->bytes + fragmentBytes > ReplyLimit::maxBytes) {
+        endOversizedReply(*progress);
+        return;
+    }
+    progress->bytes += fragmentBytes;
+    // Only this exchange's buffer grows; the screen's copy is taken at the paced refreshes, so
     // an append never copies the whole reply.
     progress->text += fragment;
     m_reply = progress;
@@ -362,13 +368,12 @@ void ChatPageState::handleFragment(const std::shared_ptr<ReplyProgress> &progres
         progress->firstFragment = false;
         setExchangeState(m_sending, true, m_retryVisible);
         addMessage(_messageBuilder->agentReplyMsg(QString(), progress->text), QString(), true);
-        m_lastRefresh = QDateTime::currentMSecsSinceEpoch();
         return;
     }
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - m_lastRefresh > refreshInterval)
-        refreshGrowingReply();
-    else if (!m_pendingRefresh.isActive())
+    // Every refresh waits for the timer, which starts only after the last refresh has ended: however
+    // fast the fragments come and however long one refresh takes, the window gets to draw between
+    // two refreshes, and a burst costs one refresh per interval, not one per fragment.
+    if (!m_pendingRefresh.isActive())
         m_pendingRefresh.start();
 }
 
@@ -377,7 +382,6 @@ void ChatPageState::refreshGrowingReply()
     m_pendingRefresh.stop();
     if (!isReplyArriving() || m_messages.isEmpty())
         return;
-    m_lastRefresh = QDateTime::currentMSecsSinceEpoch();
     ChatMessage growing = m_messages.newest();
     if (growing.text.size() == m_reply->text.size())
         return; // nothing new since the last refresh
@@ -406,7 +410,9 @@ void ChatPageState::finishReply(ReplyProgress &progress, const QString &tips)
 
 void ChatPageState::failReply(const ReplyProgress &progress, const QString &question, const std::exception_ptr &error)
 {
-    if (!progress.text.isEmpty()) {
+    if (isReplyTooLarge(error)) {
+        endOversizedReply(progress);
+    } else if (!progress.text.isEmpty()) {
         _stop();
     } else {
         bool hasMessage = false;
@@ -416,6 +422,28 @@ void ChatPageState::failReply(const ReplyProgress &progress, const QString &ques
         ++m_exchange;
     }
     tradeError(question, error);
+}
+
+void ChatPageState::endOversizedReply(const ReplyProgress &progress)
+{
+    // What arrived stays shown and stored; a notice after it says why the reply stopped, and the
+    // transfer is dropped rather than read on.
+    if (!progress.text.isEmpty())
+        _stop();
+    _sendError(catalogueText("replyTooLong"));
+    if (m_cancelToken && !m_cancelToken->isCancelled())
+        m_cancelToken->cancel();
+}
+
+bool ChatPageState::isReplyTooLarge(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ReplyTooLargeError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 void ChatPageState::_sendMessage(const QString &uid, const QString &text, int exchange)

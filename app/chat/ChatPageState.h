@@ -126,6 +126,7 @@ protected:
     // straight into the controller, without a network in between.
     struct ReplyProgress {
         QString text;
+        qsizetype bytes = 0; // the text's size in UTF-8, for the limit of one reply
         bool firstFragment = true;
     };
     void handleFragment(const std::shared_ptr<ReplyProgress> &progress, const QString &fragment);
@@ -160,6 +161,10 @@ private:
     // Handling shared by the two streamed routes (with handleFragment and finishReply).
     void failReply(const ReplyProgress &progress, const QString &question, const std::exception_ptr &error);
     void refreshGrowingReply();
+    // A reply past the limit of one reply: its text so far stays, the exchange ends as an error
+    // that says why, and the transfer is cancelled.
+    void endOversizedReply(const ReplyProgress &progress);
+    static bool isReplyTooLarge(const std::exception_ptr &error);
 
     nlohmann::ordered_json chatRequestBody(const QString &uid) const;
     bool isCurrentExchange(int exchange) const { return exchange == m_exchange; }
@@ -189,8 +194,7 @@ private:
     bool m_retryVisible = false;
     std::shared_ptr<ReplyProgress> m_reply; // the reply in progress, as far as it has arrived
     std::shared_ptr<CancelToken> m_cancelToken;
-    qint64 m_lastRefresh = 0;
-    QTimer m_pendingRefresh; // shows fragments that arrived inside the 16 ms window
+    QTimer m_pendingRefresh; // shows the fragments that arrived since the last refresh, once a frame
     bool m_returningFromPromptEditor = false;
     std::optional<QString> _currentSendMessage;
     std::optional<ChatRoute> m_lastRoute;

@@ -11,6 +11,10 @@ class ChatText : public QObject {
     QML_SINGLETON
 public:
     explicit ChatText(QObject *parent = nullptr) : QObject(parent) {}
-    // True for a non-empty text made only of emoji (and the joiners and selectors between them).
+    // A text longer than this (in UTF-16 units, blanks at its ends left out) is never shown as
+    // enlarged emoji: a wall of emoji reads as text, and a growing reply is not scanned whole.
+    static constexpr qsizetype maxEmojiOnlyLength = 256;
+    // True for a non-empty text made only of emoji (and the joiners and selectors between them),
+    // at most maxEmojiOnlyLength long.
     Q_INVOKABLE static bool isOnlyEmoji(const QString &text);
 };

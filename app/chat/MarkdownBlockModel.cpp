@@ -1,58 +1,114 @@
 #include "MarkdownBlockModel.h"
 
+#include <optional>
+
+MarkdownBlockModel::MarkdownBlockModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+    m_showMore.setSingleShot(true);
+    m_showMore.setInterval(frameMs);
+    connect(&m_showMore, &QTimer::timeout, this, &MarkdownBlockModel::showMoreRows);
+}
+
 void MarkdownBlockModel::setText(const QString &text)
 {
     if (text == m_text)
         return;
     // The finished blocks stay when the text before the last block is unchanged.
+    // Cutting goes on from the start of the last block, inside its fence when it is a later piece
+    // of a long code block: the work of one refresh is the last block and what is new.
     size_t keep = 0;
     qsizetype from = 0;
+    std::optional<MarkdownFence> insideFence;
     if (!m_blocks.empty()) {
-        const qsizetype lastStart = m_blocks.back().start;
-        if (text.size() >= lastStart && QStringView(text).left(lastStart) == QStringView(m_text).left(lastStart)) {
+        const MarkdownBlock &last = m_blocks.back();
+        if (text.size() >= last.start && QStringView(text).left(last.start) == QStringView(m_text).left(last.start)) {
             keep = m_blocks.size() - 1;
-            from = lastStart;
+            from = last.start;
+            if (last.isCode && !last.opensFence)
+                insideFence = last.fence;
         }
     }
-    const QString oldText = m_text;
-    m_text = text;
-    std::vector<MarkdownBlock> tail = MarkdownBlocks::split(QStringView(m_text).mid(from), from);
+    // The last row holds the last block: it is made again from its first block on.
+    const size_t firstRow = keep > 0 ? m_rows.size() - 1 : 0;
+    const size_t firstBlock = keep > 0 ? m_rowFirstBlock[firstRow] : 0;
 
-    const size_t oldCount = m_blocks.size();
-    const size_t newCount = keep + tail.size();
-    // Rows present before and after: report those whose block changed.
-    for (size_t i = keep; i < std::min(oldCount, newCount); ++i) {
-        const MarkdownBlock &old = m_blocks[i];
-        const MarkdownBlock &now = tail[i - keep];
-        const bool same = old.isCode == now.isCode && old.language == now.language && old.length == now.length
-            && QStringView(oldText).mid(old.start, old.length) == QStringView(m_text).mid(now.start, now.length);
-        m_blocks[i] = now;
+    const QString oldText = m_text;
+    const std::vector<MarkdownBlock> oldRows(m_rows.begin() + qsizetype(firstRow), m_rows.end());
+    m_text = text;
+    m_blocks.resize(keep);
+    for (MarkdownBlock &block :
+         MarkdownBlocks::split(QStringView(m_text).mid(from), from, insideFence ? &*insideFence : nullptr))
+        m_blocks.push_back(std::move(block));
+    m_rows.resize(firstRow);
+    m_rowFirstBlock.resize(firstRow);
+    appendRows(firstBlock);
+
+    // Shown rows whose text changed are reported; shown rows past the new end go.
+    const size_t stillShown = std::min(m_shown, m_rows.size());
+    for (size_t i = firstRow; i < stillShown; ++i) {
+        const MarkdownBlock &now = m_rows[i];
+        const MarkdownBlock *old = i - firstRow < oldRows.size() ? &oldRows[i - firstRow] : nullptr;
+        const bool same = old && old->isCode == now.isCode && old->language == now.language
+            && old->opensFence == now.opensFence
+            && QStringView(oldText).mid(old->start, old->length) == QStringView(m_text).mid(now.start, now.length);
         if (!same)
             emit dataChanged(index(int(i)), index(int(i)));
     }
-    if (newCount > oldCount) {
-        beginInsertRows({}, int(oldCount), int(newCount) - 1);
-        for (size_t i = oldCount; i < newCount; ++i)
-            m_blocks.push_back(tail[i - keep]);
-        endInsertRows();
-    } else if (newCount < oldCount) {
-        beginRemoveRows({}, int(newCount), int(oldCount) - 1);
-        m_blocks.resize(newCount);
+    if (stillShown < m_shown) {
+        beginRemoveRows({}, int(stillShown), int(m_shown) - 1);
+        m_shown = stillShown;
         endRemoveRows();
     }
+    showMoreRows();
     emit textChanged();
 }
 
-QString MarkdownBlockModel::blockText(size_t row) const
+void MarkdownBlockModel::appendRows(size_t firstBlock)
 {
-    const MarkdownBlock &block = m_blocks[row];
+    for (size_t i = firstBlock; i < m_blocks.size(); ++i) {
+        const MarkdownBlock &block = m_blocks[i];
+        const bool joins = !block.isCode && !m_rows.empty() && !m_rows.back().isCode
+            && block.start + block.length - m_rows.back().start <= MarkdownBlocks::maxBlockLength;
+        if (joins) {
+            m_rows.back().length = block.start + block.length - m_rows.back().start;
+            continue;
+        }
+        m_rows.push_back(block);
+        m_rowFirstBlock.push_back(i);
+    }
+}
+
+void MarkdownBlockModel::showMoreRows()
+{
+    if (m_shown >= m_rows.size()) {
+        m_showMore.stop();
+        return;
+    }
+    // At least one row, then as many as fit in the budget of one frame.
+    size_t end = m_shown + 1;
+    qsizetype budget = newTextPerFrame - m_rows[m_shown].length;
+    while (end < m_rows.size() && end - m_shown < newRowsPerFrame && m_rows[end].length <= budget) {
+        budget -= m_rows[end].length;
+        ++end;
+    }
+    beginInsertRows({}, int(m_shown), int(end) - 1);
+    m_shown = end;
+    endInsertRows();
+    if (m_shown < m_rows.size())
+        m_showMore.start();
+}
+
+QString MarkdownBlockModel::rowText(size_t row) const
+{
+    const MarkdownBlock &block = m_rows[row];
     const QStringView view = QStringView(m_text).mid(block.start, block.length);
-    return block.isCode ? MarkdownBlocks::codeBody(view) : view.toString();
+    return block.isCode ? MarkdownBlocks::codeBody(view, block.opensFence) : view.toString();
 }
 
 int MarkdownBlockModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_blocks.size());
+    return parent.isValid() ? 0 : int(m_shown);
 }
 
 QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
@@ -60,14 +116,16 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const size_t row = size_t(index.row());
+    if (row >= m_rows.size())
+        return {}; // a row being removed: its text is gone already
     switch (role) {
     case Qt::DisplayRole:
     case BlockTextRole:
-        return blockText(row);
+        return rowText(row);
     case IsCodeRole:
-        return m_blocks[row].isCode;
+        return m_rows[row].isCode;
     case LanguageRole:
-        return m_blocks[row].language;
+        return m_rows[row].language;
     default:
         return {};
     }

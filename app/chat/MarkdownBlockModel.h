@@ -3,28 +3,46 @@
 #include "MarkdownBlocks.h"
 
 #include <QAbstractListModel>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
-// One message's Markdown as a list of blocks. When the text grows at its end (a reply arriving),
-// only the blocks from the last one on are cut again and only changed or new rows are reported,
-// so the view re-renders the unfinished tail and leaves the finished blocks alone.
+// One message's Markdown as a list of rows, each rendered as a small document of its own: a code
+// block, or a run of text blocks (paragraphs, headings, lists, quotes, tables) of at most
+// MarkdownBlocks::maxBlockLength characters together, so that a long reply is a few thousand
+// rows, not one per paragraph. When the text grows at its end (a reply arriving), only the blocks
+// from the last one on are cut again and only changed or new rows are reported, so the view
+// re-renders the unfinished tail and leaves the finished rows alone.
+//
+// New rows are shown a frame's worth at a time (at most newRowsPerFrame rows and about
+// newTextPerFrame characters, at least one row): a reply that arrives faster than it can be laid
+// out, or a long message opened from history, is shown over several frames instead of holding the
+// window until all of it is laid out.
 class MarkdownBlockModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
 public:
     enum Role {
-        BlockTextRole = Qt::UserRole + 1, // the Markdown of the block; for code, the code alone
+        BlockTextRole = Qt::UserRole + 1, // the Markdown of the row; for code, the code alone
         IsCodeRole,
         LanguageRole,
     };
     Q_ENUM(Role)
 
-    explicit MarkdownBlockModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
+    static constexpr qsizetype newTextPerFrame = 32 * 1024;
+    static constexpr size_t newRowsPerFrame = 12;
+    static constexpr int frameMs = 16;
+
+    explicit MarkdownBlockModel(QObject *parent = nullptr);
 
     QString text() const { return m_text; }
     void setText(const QString &text);
+    // Every block of the text, also those not shown yet.
     const std::vector<MarkdownBlock> &blocks() const { return m_blocks; }
+    // Every row of the text (a code block, or text blocks run together), also those not shown yet.
+    const std::vector<MarkdownBlock> &rows() const { return m_rows; }
+    // Whether every row is shown.
+    bool isComplete() const { return m_shown == m_rows.size(); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -34,8 +52,15 @@ signals:
     void textChanged();
 
 private:
-    QString blockText(size_t row) const;
+    // Rows made from the blocks from `firstBlock` on, appended.
+    void appendRows(size_t firstBlock);
+    QString rowText(size_t row) const;
+    void showMoreRows();
 
     QString m_text;
     std::vector<MarkdownBlock> m_blocks;
+    std::vector<MarkdownBlock> m_rows;
+    std::vector<size_t> m_rowFirstBlock; // for each row, the index of its first block
+    size_t m_shown = 0; // the first rows that the view has
+    QTimer m_showMore;
 };

@@ -1,5 +1,7 @@
 #include "MarkdownBlocks.h"
 
+#include <optional>
+
 namespace {
 
 QStringView stripIndent(QStringView line, int max)
@@ -52,46 +54,83 @@ bool isHeading(QStringView line)
     return hashes >= 1 && hashes <= 6 && (hashes == body.size() || body[hashes] == QLatin1Char(' '));
 }
 
+// Where the line that starts at `pos` ends, and where the next one starts. A line longer than a
+// block is cut: at the last space of its last 256 characters, else at the block length (moved back
+// by one not to part a surrogate pair). Only the next maxBlockLength + 1 characters are looked at,
+// so the cut of a line depends on them alone, however much of the line has arrived.
+struct LineSpan {
+    qsizetype end;
+    qsizetype next;
+};
+
+LineSpan lineAt(QStringView text, qsizetype pos)
+{
+    constexpr qsizetype max = MarkdownBlocks::maxBlockLength;
+    const QStringView window = text.mid(pos, max + 1);
+    const qsizetype feed = window.indexOf(QLatin1Char('\n'));
+    if (feed >= 0)
+        return {pos + feed, pos + feed + 1};
+    if (window.size() <= max)
+        return {text.size(), text.size()};
+    qsizetype cut = max;
+    const qsizetype space = window.left(max).lastIndexOf(QLatin1Char(' '));
+    if (space >= max - 256)
+        cut = space + 1;
+    else if (window[cut - 1].isHighSurrogate())
+        --cut;
+    return {pos + cut, pos + cut};
+}
+
 } // namespace
 
-std::vector<MarkdownBlock> MarkdownBlocks::split(QStringView text, qsizetype base)
+std::vector<MarkdownBlock> MarkdownBlocks::split(QStringView text, qsizetype base, const MarkdownFence *insideFence)
 {
     std::vector<MarkdownBlock> blocks;
     qsizetype blockStart = -1; // start of the open text block
     qsizetype blockEnd = 0; // end of its last non-blank line
     bool blockIsList = false;
     bool blankSeen = false;
-    // Open code fence.
-    qsizetype fenceStart = -1;
-    QChar fenceChar;
-    int fenceLength = 0;
-    QString fenceLanguage;
+    // The open code fence, and the start of its piece being read.
+    std::optional<MarkdownFence> fence;
+    qsizetype pieceStart = 0;
+    bool pieceOpensFence = true;
+    qsizetype lastLineEnd = 0;
+    if (insideFence) {
+        fence = *insideFence;
+        pieceOpensFence = false;
+    }
 
     auto closeText = [&] {
         if (blockStart >= 0)
-            blocks.push_back({base + blockStart, blockEnd - blockStart, false, {}});
+            blocks.push_back({base + blockStart, blockEnd - blockStart, false, {}, true, {}});
         blockStart = -1;
         blockIsList = false;
         blankSeen = false;
+    };
+    auto pushPiece = [&](qsizetype end) {
+        blocks.push_back({base + pieceStart, end - pieceStart, true, fence->language, pieceOpensFence, *fence});
     };
 
     qsizetype pos = 0;
     const qsizetype size = text.size();
     while (pos < size) {
-        qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), pos);
-        const qsizetype next = lineEnd < 0 ? size : lineEnd + 1;
-        if (lineEnd < 0)
-            lineEnd = size;
+        const LineSpan span = lineAt(text, pos);
+        const qsizetype lineEnd = span.end;
         const QStringView line = text.mid(pos, lineEnd - pos);
 
-        if (fenceStart >= 0) {
+        if (fence) {
             QChar c;
             const int run = fenceRun(line, &c);
-            if (run >= fenceLength && c == fenceChar && stripIndent(line, 3).mid(run).trimmed().isEmpty()) {
-                blocks.push_back({base + fenceStart, lineEnd - fenceStart, true, fenceLanguage});
-                fenceStart = -1;
+            if (run >= fence->length && c == fence->character && stripIndent(line, 3).mid(run).trimmed().isEmpty()) {
+                pushPiece(lineEnd);
+                fence.reset();
+            } else if (lineEnd - pieceStart > maxBlockLength && pos > pieceStart) {
+                pushPiece(lastLineEnd);
+                pieceStart = pos;
+                pieceOpensFence = false;
             }
-            pos = next;
+            lastLineEnd = lineEnd;
+            pos = span.next;
             continue;
         }
 
@@ -99,22 +138,23 @@ std::vector<MarkdownBlock> MarkdownBlocks::split(QStringView text, qsizetype bas
         const int run = fenceRun(line, &c);
         if (run > 0) {
             closeText();
-            fenceStart = pos;
-            fenceChar = c;
-            fenceLength = run;
             const QStringView info = stripIndent(line, 3).mid(run).trimmed();
             const qsizetype space = info.indexOf(QLatin1Char(' '));
-            fenceLanguage = (space < 0 ? info : info.left(space)).toString();
+            fence = MarkdownFence{c, run, (space < 0 ? info : info.left(space)).toString()};
+            pieceStart = pos;
+            pieceOpensFence = true;
         } else if (isBlank(line)) {
             if (blockStart >= 0)
                 blankSeen = true;
         } else if (isHeading(line)) {
             closeText();
-            blocks.push_back({base + pos, lineEnd - pos, false, {}});
+            blocks.push_back({base + pos, lineEnd - pos, false, {}, true, {}});
         } else {
             const bool indented = line.startsWith(QLatin1String("  ")) || line.startsWith(QLatin1Char('\t'));
             if (blockStart >= 0 && blankSeen && !(blockIsList && (isListItem(line) || indented)))
                 closeText();
+            if (blockStart >= 0 && lineEnd - blockStart > maxBlockLength)
+                closeText(); // the block goes on in a piece of its own
             if (blockStart < 0) {
                 blockStart = pos;
                 blockIsList = isListItem(line);
@@ -122,20 +162,24 @@ std::vector<MarkdownBlock> MarkdownBlocks::split(QStringView text, qsizetype bas
             blankSeen = false;
             blockEnd = lineEnd;
         }
-        pos = next;
+        lastLineEnd = lineEnd;
+        pos = span.next;
     }
-    if (fenceStart >= 0)
-        blocks.push_back({base + fenceStart, size - fenceStart, true, fenceLanguage});
+    if (fence)
+        pushPiece(size);
     closeText();
     return blocks;
 }
 
-QString MarkdownBlocks::codeBody(QStringView block)
+QString MarkdownBlocks::codeBody(QStringView block, bool opensFence)
 {
-    const qsizetype firstEnd = block.indexOf(QLatin1Char('\n'));
-    if (firstEnd < 0)
-        return {};
-    QStringView body = block.mid(firstEnd + 1);
+    QStringView body = block;
+    if (opensFence) {
+        const qsizetype firstEnd = block.indexOf(QLatin1Char('\n'));
+        if (firstEnd < 0)
+            return {};
+        body = block.mid(firstEnd + 1);
+    }
     const qsizetype lastStart = body.lastIndexOf(QLatin1Char('\n'));
     QChar c;
     const QStringView lastLine = lastStart < 0 ? body : body.mid(lastStart + 1);

@@ -1,6 +1,7 @@
 #include "OpenAiStreamParser.h"
 
 #include "NorvoStreamMessage.h"
+#include "ReplyLimit.h"
 #include "network/NetException.h"
 
 namespace {
@@ -18,16 +19,27 @@ QList<StreamEvent> OpenAiStreamParser::feed(QByteArrayView bytes)
     if (m_ended)
         return events;
     m_pending += bytes;
+    // Only bytes not searched before are searched, so a long line costs its length once, not once
+    // per read.
+    const QByteArray marker = errorMarker.toLatin1();
     qsizetype lineStart = 0;
-    for (qsizetype newline = m_pending.indexOf('\n'); newline >= 0 && !m_ended;
+    for (qsizetype newline = m_pending.indexOf('\n', m_searched); newline >= 0 && !m_ended;
          newline = m_pending.indexOf('\n', lineStart)) {
         handleLine(QByteArrayView(m_pending).sliced(lineStart, newline - lineStart), events);
         lineStart = newline + 1;
     }
+    const qsizetype markerFrom = lineStart > 0 ? 0 : std::max<qsizetype>(0, m_searched - marker.size() + 1);
     m_pending.remove(0, lineStart);
     // Our hosts send their failure marker as a piece of its own, without a line end.
-    if (!m_ended && m_pending.contains(errorMarker.toLatin1()))
+    if (!m_ended && m_pending.indexOf(marker, markerFrom) >= 0)
         handleLine(std::exchange(m_pending, QByteArray()), events);
+    if (!m_ended && m_pending.size() > ReplyLimit::maxBytes) {
+        // A line longer than a whole reply may be is not waited for.
+        m_ended = true;
+        m_pending.clear();
+        events.append(StreamEvent::makeError(std::make_exception_ptr(ReplyTooLargeError())));
+    }
+    m_searched = m_pending.size();
     return events;
 }
 

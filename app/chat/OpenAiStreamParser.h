@@ -17,6 +17,8 @@
 //    is not cut off);
 //  - a line holding "norvo_error:" (our hosts' failure marker) is an error;
 //  - anything else (comments, event names, blank lines) is ignored.
+// A line that grows past the limit of one reply without its end ends the reply as
+// ReplyTooLargeError.
 class OpenAiStreamParser {
 public:
     static inline const QString errorMarker = QStringLiteral("norvo_error:");
@@ -29,5 +31,6 @@ private:
     void handleLine(QByteArrayView bytes, QList<StreamEvent> &events);
 
     QByteArray m_pending; // the start of a line whose end has not arrived
+    qsizetype m_searched = 0; // how much of m_pending was searched for a line end and the marker
     bool m_ended = false;
 };

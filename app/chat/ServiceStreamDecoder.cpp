@@ -1,6 +1,7 @@
 #include "ServiceStreamDecoder.h"
 
 #include "NorvoStreamMessage.h"
+#include "ReplyLimit.h"
 #include "network/NetException.h"
 
 namespace {
@@ -27,7 +28,10 @@ QList<StreamEvent> ServiceStreamDecoder::feed(QByteArrayView bytes)
         else
             handleControl(record.json, events);
     }
-    if (framed.invalidUtf8) {
+    if (!m_ended && framed.partTooLarge) {
+        m_failed = true;
+        events.append(StreamEvent::makeError(std::make_exception_ptr(ReplyTooLargeError())));
+    } else if (framed.invalidUtf8) {
         m_failed = true;
         events.append(StreamEvent::makeError(
             std::make_exception_ptr(StreamDecodeError("The streamed reply is not valid UTF-8"))));

@@ -1,5 +1,7 @@
 #include "ServiceStreamFramer.h"
 
+#include "ReplyLimit.h"
+
 namespace {
 
 const QString controlStarts[] = {QStringLiteral("{\"norvo_e\""), QStringLiteral("{\"norvo_d\"")};
@@ -25,12 +27,22 @@ struct ObjectScan {
     qsizetype end = -1;
 };
 
-ObjectScan scanObject(const QString &text, qsizetype start)
+// The longest text that starts a record: it may be split between reads, so that much of the end
+// of an incomplete object is read again with the next read.
+constexpr qsizetype longestRecordStart = 10;
+
+ObjectScan scanObject(const QString &text, qsizetype start, ServiceStreamFramer::ScanState &state)
 {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (qsizetype i = start; i < text.size(); ++i) {
+    if (state.start != start)
+        state = {start, start, 0, false, false};
+    ServiceStreamFramer::ScanState resume = state;
+    const qsizetype settled = std::max(state.next, text.size() - longestRecordStart);
+    int depth = state.depth;
+    bool inString = state.inString;
+    bool escaped = state.escaped;
+    for (qsizetype i = state.next; i < text.size(); ++i) {
+        if (i == settled)
+            resume = {start, i, depth, inString, escaped};
         const QChar c = text.at(i);
         if (inString) {
             if (escaped)
@@ -40,15 +52,18 @@ ObjectScan scanObject(const QString &text, qsizetype start)
             else if (c == u'"')
                 inString = false;
         } else if (i > start && isRecordStart(text, i)) {
+            state.start = -1;
             return {ObjectScan::Kind::cutShort, i};
         } else if (c == u'"') {
             inString = true;
         } else if (c == u'{') {
             ++depth;
         } else if (c == u'}' && --depth == 0) {
+            state.start = -1;
             return {ObjectScan::Kind::complete, i + 1};
         }
     }
+    state = resume;
     return {ObjectScan::Kind::incomplete, -1};
 }
 
@@ -85,6 +100,7 @@ ServiceStreamFramer::Result ServiceStreamFramer::feed(QByteArrayView bytes)
         return result;
     }
     takeRecords(result.records);
+    result.partTooLarge = m_text.size() > ReplyLimit::maxBytes;
     return result;
 }
 
@@ -95,49 +111,58 @@ bool ServiceStreamFramer::hasPartialRecord() const
 
 void ServiceStreamFramer::takeRecords(QList<Record> &records)
 {
+    // Everything before `pos` has been handed on or skipped; it leaves the text once, at the end,
+    // so that a read holding many records does not move the rest of the text once per record.
+    qsizetype pos = 0;
     for (;;) {
-        m_text.remove(0, firstNonSpace(m_text, 0));
-        if (m_text.isEmpty())
-            return;
-        if (m_text.startsWith(contentMarker)) {
-            const qsizetype start = firstNonSpace(m_text, contentMarker.size());
+        pos = firstNonSpace(m_text, pos);
+        if (pos >= m_text.size())
+            break;
+        const QStringView rest = QStringView(m_text).sliced(pos);
+        if (rest.startsWith(contentMarker)) {
+            const qsizetype start = firstNonSpace(m_text, pos + contentMarker.size());
             if (start >= m_text.size())
-                return;
+                break;
             if (m_text.at(start) != u'{') {
                 // Not an object (a list, a text): an unreadable content piece, skipped up to the
                 // next record. Whatever it holds, braces included, is not read as a record.
                 const qsizetype next = nextRecordStart(m_text, start);
                 if (next < 0)
-                    return;
-                m_text.remove(0, next);
+                    break;
+                pos = next;
                 continue;
             }
-            const ObjectScan scan = scanObject(m_text, start);
+            const ObjectScan scan = scanObject(m_text, start, m_scan);
             if (scan.kind == ObjectScan::Kind::incomplete)
-                return;
+                break;
             if (scan.kind == ObjectScan::Kind::complete)
                 records.append({Record::Kind::content, m_text.mid(start, scan.end - start)});
             // An object cut short by the next record was never closed: skipped.
-            m_text.remove(0, scan.end);
-        } else if (m_text.at(0) == u'{') {
-            const ObjectScan scan = scanObject(m_text, 0);
+            pos = scan.end;
+        } else if (m_text.at(pos) == u'{') {
+            const ObjectScan scan = scanObject(m_text, pos, m_scan);
             if (scan.kind == ObjectScan::Kind::incomplete)
-                return;
+                break;
             if (scan.kind == ObjectScan::Kind::complete)
-                records.append({Record::Kind::control, m_text.left(scan.end)});
-            m_text.remove(0, scan.end);
-        } else if (contentMarker.startsWith(m_text)) {
-            return; // the marker itself is split between two reads
-        } else if (!skipNoise()) {
-            return;
+                records.append({Record::Kind::control, m_text.mid(pos, scan.end - pos)});
+            pos = scan.end;
+        } else if (contentMarker.startsWith(rest)) {
+            break; // the marker itself is split between two reads
+        } else if (!skipNoise(pos)) {
+            break;
         }
+    }
+    m_text.remove(0, pos);
+    if (m_scan.start >= 0) {
+        m_scan.start -= pos;
+        m_scan.next -= pos;
     }
 }
 
-bool ServiceStreamFramer::skipNoise()
+bool ServiceStreamFramer::skipNoise(qsizetype &pos)
 {
-    const qsizetype marker = m_text.indexOf(contentMarker);
-    const qsizetype object = m_text.indexOf(u'{');
+    const qsizetype marker = m_text.indexOf(contentMarker, pos);
+    const qsizetype object = m_text.indexOf(u'{', pos);
     qsizetype next = -1;
     if (marker >= 0 && object >= 0)
         next = std::min(marker, object);
@@ -145,10 +170,9 @@ bool ServiceStreamFramer::skipNoise()
         next = std::max(marker, object);
     if (next < 0) {
         // Keep a tail that may be the start of a marker split between reads.
-        const qsizetype keep = std::min<qsizetype>(m_text.size(), contentMarker.size() - 1);
-        m_text = m_text.right(keep);
+        pos = std::max(pos, m_text.size() - (contentMarker.size() - 1));
         return false;
     }
-    m_text.remove(0, next);
+    pos = next;
     return true;
 }

@@ -20,6 +20,17 @@ public:
     struct Result {
         QList<Record> records;
         bool invalidUtf8 = false; // the bytes are not UTF-8: the exchange cannot go on
+        bool partTooLarge = false; // the unfinished record is longer than a whole reply may be
+    };
+
+    // How far the JSON object of an unfinished record has been read: a long record is read once,
+    // however many reads it takes to arrive.
+    struct ScanState {
+        qsizetype start = -1; // where the object starts; -1 when none is being read
+        qsizetype next = 0;
+        int depth = 0;
+        bool inString = false;
+        bool escaped = false;
     };
 
     static inline const QString contentMarker = QStringLiteral("norvo_i:");
@@ -31,10 +42,11 @@ public:
 
 private:
     void takeRecords(QList<Record> &records);
-    // Drops text that starts no record, up to the next marker or object.
-    bool skipNoise();
+    // Skips text that starts no record, from `pos` up to the next marker or object.
+    bool skipNoise(qsizetype &pos);
 
     QStringDecoder m_decoder{QStringDecoder::Utf8}; // stateful: keeps a character split between reads
     QString m_text;
+    ScanState m_scan;
     bool m_failed = false;
 };

@@ -14,6 +14,7 @@ set(chat_SOURCES
     MessageBuilder.cpp MessageBuilder.h
     NorvoMessage.cpp NorvoMessage.h
     OpenAiStreamParser.cpp OpenAiStreamParser.h
+    ReplyLimit.cpp ReplyLimit.h
     NorvoStreamMessage.cpp NorvoStreamMessage.h
     ServiceStreamDecoder.cpp ServiceStreamDecoder.h
     ServiceStreamFramer.cpp ServiceStreamFramer.h

@@ -6,6 +6,7 @@ set(startup_SOURCES
     CacheManager.cpp CacheManager.h
     CacheProvider.cpp CacheProvider.h
     DeviceSettings.cpp DeviceSettings.h
+    FrameReport.cpp FrameReport.h
     KVMemoryCache.cpp KVMemoryCache.h
     LanguageCode.cpp LanguageCode.h
     LoginManager.cpp LoginManager.h

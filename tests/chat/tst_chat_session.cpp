@@ -11,6 +11,7 @@
 #include "startup/LoginManager.h"
 
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +72,15 @@ QStringList contextContents(const ChatPageState &state)
         contents << message.role + ":" + message.content;
     return contents;
 }
+
+// A chat whose reply is fed straight to the controller, fragment by fragment, as the routes do.
+class FedChat : public ChatPageState {
+public:
+    void feed(const QString &fragment) { handleFragment(m_progress, fragment); }
+
+private:
+    std::shared_ptr<ReplyProgress> m_progress = std::make_shared<ReplyProgress>();
+};
 
 } // namespace
 
@@ -203,6 +213,59 @@ private slots:
         const QList<ReceivedRequest> sent = m_service.requestsFor("/stream/chat");
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent.last().json["messages"].size(), 1u);
+    }
+
+    // Fragments that keep coming while one refresh takes longer than a frame: the burst costs one
+    // refresh once the timer runs, not one refresh per fragment, so the window gets to draw.
+    void aBurstOfFragmentsRefreshesOnceWhateverARefreshCosts()
+    {
+        FedChat chat;
+        chat.setParams({{"uuid", m_chatId}, {"chatName", "Helper"}});
+        chat.start();
+        chat.feed("start");
+        int refreshes = 0;
+        connect(chat.messages(), &QAbstractItemModel::dataChanged, this, [&refreshes] {
+            ++refreshes;
+            QElapsedTimer slowScreen; // a screen that needs longer than a frame for each refresh
+            slowScreen.start();
+            while (slowScreen.elapsed() < 25) {
+            }
+        });
+        QString whole = QStringLiteral("start");
+        for (int i = 0; i < 30; ++i) {
+            const QString fragment = QStringLiteral(" %1").arg(i);
+            chat.feed(fragment);
+            whole += fragment;
+            QElapsedTimer between; // fragments keep coming, more than a frame apart
+            between.start();
+            while (between.elapsed() < 20) {
+            }
+        }
+        QCOMPARE(refreshes, 0);
+        QTRY_COMPARE(chat.messages()->newest().text, whole);
+        QCOMPARE(refreshes, 1);
+    }
+
+    // Past the limit of one reply the exchange ends as an error: the text so far stays shown and
+    // stored, a notice says why, and retry is offered.
+    void aReplyPastTheLimitEndsWithItsTextKept()
+    {
+        FedChat chat;
+        chat.setParams({{"uuid", m_chatId}, {"chatName", "Helper"}});
+        chat.start();
+        const QString megabyte(1024 * 1024, QLatin1Char('m'));
+        for (int i = 0; i < 8; ++i)
+            chat.feed(megabyte);
+        QVERIFY(!chat.retryVisible());
+        chat.feed(QStringLiteral("x"));
+        QVERIFY(chat.retryVisible());
+        QVERIFY(!chat.stopVisible());
+        QVERIFY(!chat.sending());
+        const QStringList shown = shownTexts(chat);
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown.at(1), megabyte.repeated(8));
+        QCOMPARE(shown.at(2), text("replyTooLong"));
+        QCOMPARE(storedTexts(m_chatId), shown);
     }
 
     void failures_data()

@@ -1,4 +1,5 @@
 #include "chat/OpenAiStreamParser.h"
+#include "chat/ReplyLimit.h"
 #include "network/NetException.h"
 
 #include <QTest>
@@ -26,6 +27,8 @@ QStringList describe(const QList<StreamEvent> &events)
                 std::rethrow_exception(event.error);
             } catch (const NetException &error) {
                 lines << "error:" + error.message().value_or("null");
+            } catch (const ReplyTooLargeError &) {
+                lines << "error:tooLarge";
             } catch (const std::exception &) {
                 lines << "error:decode";
             }
@@ -86,6 +89,42 @@ private slots:
         QCOMPARE(parse({body}), expected);
         for (qsizetype cut = 1; cut < body.size(); ++cut)
             QCOMPARE(parse({body.left(cut), body.mid(cut)}), expected);
+    }
+
+    // A line without its end that grows past the limit of a whole reply ends the reply at once;
+    // nothing after it is read.
+    void aLineLongerThanAReplyMayBeIsAnError()
+    {
+        OpenAiStreamParser parser;
+        QList<StreamEvent> events = parser.feed("data: {\"choices\":[{\"delta\":{\"content\":\"");
+        const QByteArray piece(16 * 1024, 'x');
+        qsizetype fed = 0;
+        for (; fed <= ReplyLimit::maxBytes + piece.size() && events.isEmpty(); fed += piece.size())
+            events += parser.feed(piece);
+        QCOMPARE(describe(events), QStringList{"error:tooLarge"});
+        QVERIFY(fed >= ReplyLimit::maxBytes);
+        QList<StreamEvent> later = parser.feed("\n\n" + record("late") + done);
+        later += parser.finish();
+        QCOMPARE(describe(later), QStringList{});
+    }
+
+    // A long line in small reads is searched once and comes whole; the failure marker is found
+    // also when a read cuts it.
+    void longLinesAndCutMarkersInSmallReads()
+    {
+        const QByteArray longText(100000, 'b');
+        const QByteArray body = record(longText) + done;
+        QList<QByteArray> pieces;
+        for (qsizetype at = 0; at < body.size(); at += 1009)
+            pieces << body.mid(at, 1009);
+        QCOMPARE(parse(pieces), (QStringList{"f:" + QString::fromLatin1(longText), "done"}));
+        const QByteArray failure = "partial line norvo_error:500 upstream failed";
+        for (qsizetype cut = 1; cut <= failure.indexOf(':'); ++cut) { // cuts inside the marker
+            OpenAiStreamParser parser;
+            QList<StreamEvent> events = parser.feed(failure.left(cut));
+            events += parser.feed(failure.mid(cut));
+            QCOMPARE(describe(events), QStringList{"error:500 upstream failed"});
+        }
     }
 
     // The host's failure marker arrives as a piece of its own, with no line end and no more data.

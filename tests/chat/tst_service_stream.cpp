@@ -1,3 +1,4 @@
+#include "chat/ReplyLimit.h"
 #include "chat/ServiceStreamDecoder.h"
 #include "network/NetException.h"
 
@@ -33,6 +34,8 @@ QStringList describe(const QList<StreamEvent> &events)
                 std::rethrow_exception(event.error);
             } catch (const NetException &error) {
                 lines << "error:" + NetException::codeName(error.code()) + ":" + error.message().value_or("null");
+            } catch (const ReplyTooLargeError &) {
+                lines << "error:tooLarge";
             } catch (const std::exception &) {
                 lines << "error:decode";
             }
@@ -104,6 +107,36 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QStringList, events);
         QCOMPARE(decodeInPieces({body}), events);
+    }
+
+    // A long record read in many small pieces is read once and comes whole; a record that
+    // starts (its marker cut anywhere) after an object that never closed is still seen.
+    void longRecordsInSmallPiecesComeWhole()
+    {
+        const QByteArray longText(200000, 'a');
+        const QByteArray body = content(longText) + "norvo_i:{\"choices\":[{\"delta\":{\"content\":\"lost\"}}]" + content("next") + end(3);
+        QList<QByteArray> pieces;
+        for (qsizetype at = 0; at < body.size(); at += 997)
+            pieces << body.mid(at, 997);
+        QCOMPARE(decodeInPieces(pieces), (QStringList{"f:" + QString::fromLatin1(longText), "f:next", "done:3"}));
+        const QByteArray tail = "norvo_i:{\"choices\":[{\"delta\":{\"content\":\"lost\"}}]" + content("next") + end(3);
+        for (qsizetype cut = 1; cut < tail.size(); ++cut)
+            QCOMPARE(decodeInPieces({tail.left(cut), tail.mid(cut)}), (QStringList{"f:next", "done:3"}));
+    }
+
+    // An unfinished record that grows past the limit of a whole reply ends the reply: it is not
+    // kept waiting for.
+    void aRecordLongerThanAReplyMayBeIsAnError()
+    {
+        ServiceStreamDecoder decoder;
+        QList<StreamEvent> events = decoder.feed("norvo_i:{\"choices\":[{\"delta\":{\"content\":\"");
+        const QByteArray piece(64 * 1024, 'x');
+        for (qsizetype fed = 0; fed <= ReplyLimit::maxBytes && events.isEmpty(); fed += piece.size())
+            events += decoder.feed(piece);
+        QCOMPARE(describe(events), QStringList{"error:tooLarge"});
+        QList<StreamEvent> later = decoder.feed(content("more") + end(1));
+        later += decoder.finish();
+        QCOMPARE(describe(later), QStringList{});
     }
 
     // Where the network cuts the body must not change what the controller sees.

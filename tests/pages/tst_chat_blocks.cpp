@@ -61,23 +61,135 @@ private slots:
         QCOMPARE(blockTexts(text), blocks);
     }
 
+    // No block is longer than a block may be: long paragraphs, code fences and lines are cut into
+    // pieces, and the pieces together hold the whole text (code: every line of the fence body).
+    void longBlocksAreCutIntoPieces_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("isCode");
+        const qsizetype max = MarkdownBlocks::maxBlockLength;
+        QString paragraph;
+        for (int i = 0; paragraph.size() < 3 * max; ++i)
+            paragraph += QStringLiteral("line %1 of a long paragraph\n").arg(i);
+        QTest::newRow("paragraph of many lines") << paragraph.trimmed() << false;
+        QString words;
+        while (words.size() < 3 * max)
+            words += QStringLiteral("word ");
+        QTest::newRow("one line of words") << words << false;
+        QTest::newRow("one line without a space") << QString(3 * max + 7, QLatin1Char('x')) << false;
+        QString code = QStringLiteral("```cpp\n");
+        for (int i = 0; code.size() < 3 * max; ++i)
+            code += QStringLiteral("int value%1 = %1;\n").arg(i);
+        QTest::newRow("closed code fence") << code + QStringLiteral("```") << true;
+        QTest::newRow("open code fence") << code << true;
+    }
+    void longBlocksAreCutIntoPieces()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, isCode);
+        const std::vector<MarkdownBlock> blocks = MarkdownBlocks::split(text);
+        QVERIFY(blocks.size() >= 3);
+        QString joined;
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            const MarkdownBlock &block = blocks[i];
+            // A code piece may go past the length by its closing fence line.
+            QVERIFY2(block.length <= MarkdownBlocks::maxBlockLength + (isCode ? 16 : 0),
+                     qPrintable(QString::number(block.length)));
+            QCOMPARE(block.isCode, isCode);
+            QCOMPARE(block.opensFence, !isCode || i == 0);
+            const QStringView view = QStringView(text).mid(block.start, block.length);
+            joined += isCode ? MarkdownBlocks::codeBody(view, block.opensFence) + QLatin1Char('\n') : view.toString();
+            if (isCode)
+                QCOMPARE(block.language, QString("cpp"));
+        }
+        if (isCode) {
+            QString body = text.mid(text.indexOf(QLatin1Char('\n')) + 1);
+            if (body.endsWith(QLatin1String("```")))
+                body.chop(3);
+            QCOMPARE(joined.trimmed(), body.trimmed());
+        } else {
+            QString spaced = joined;
+            QCOMPARE(spaced.remove(QLatin1Char('\n')), QString(text).remove(QLatin1Char('\n')));
+        }
+    }
+
+    // However the text arrives, the model ends with exactly the blocks of the whole text, cut at
+    // once: kept blocks never go stale, and the cutting goes on inside a long fence.
+    void growingTextGivesTheBlocksOfTheWholeText_data()
+    {
+        QTest::addColumn<int>("step");
+        for (int step : {7, 61, 500, 3000, 9000})
+            QTest::newRow(qPrintable(QStringLiteral("%1 characters a time").arg(step))) << step;
+    }
+    void growingTextGivesTheBlocksOfTheWholeText()
+    {
+        QFETCH(int, step);
+        QString text = QStringLiteral("# Reply\n\nIntro text.\n\n```py\n");
+        for (int i = 0; i < 900; ++i)
+            text += QStringLiteral("print(%1)  # a line of code\n").arg(i);
+        text += QStringLiteral("```\n\n");
+        while (text.size() < 60000)
+            text += QStringLiteral("A sentence in one very long line without a line end. ");
+        text += QStringLiteral("\n\n- a\n- b\n\n~~~\nplain\n");
+        MarkdownBlockModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        for (qsizetype end = std::min<qsizetype>(step, text.size()); ; end = std::min<qsizetype>(end + step, text.size())) {
+            model.setText(text.left(end));
+            if (end == text.size())
+                break;
+        }
+        QCOMPARE(model.blocks(), MarkdownBlocks::split(text));
+        MarkdownBlockModel whole;
+        whole.setText(text);
+        QCOMPARE(model.rows(), whole.rows());
+    }
+
+    // A long text becomes rows a frame's worth at a time: each step adds at most one frame's
+    // budget of rows and text (or a single row), until every row is shown.
+    void aLongTextBecomesRowsAFrameAtATime()
+    {
+        QString text;
+        for (int i = 0; text.size() < 10 * MarkdownBlockModel::newTextPerFrame; ++i)
+            text += QStringLiteral("Paragraph %1 with some words in it.\n\n").arg(i);
+        MarkdownBlockModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QList<qsizetype> stepSizes;
+        connect(&model, &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &, int first, int last) {
+            qsizetype size = 0;
+            for (int row = first; row <= last; ++row)
+                size += model.rows()[size_t(row)].length;
+            QVERIFY(size_t(last - first) < MarkdownBlockModel::newRowsPerFrame);
+            QVERIFY(size <= MarkdownBlockModel::newTextPerFrame || first == last);
+            stepSizes << size;
+        });
+        model.setText(text);
+        QCOMPARE(stepSizes.size(), 1);
+        QVERIFY(!model.isComplete());
+        QVERIFY(model.rowCount() < int(model.rows().size()));
+        QTRY_VERIFY(model.isComplete());
+        QCOMPARE(model.rowCount(), int(model.rows().size()));
+        QVERIFY(stepSizes.size() >= 10);
+        QVERIFY(model.index(model.rowCount() - 1).data(MarkdownBlockModel::BlockTextRole).toString().endsWith(
+            text.trimmed().mid(text.trimmed().lastIndexOf(QLatin1Char('\n')) + 1)));
+    }
+
     void growingReplyChangesOnlyItsTail()
     {
         MarkdownBlockModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-        model.setText("# Head\n\npara one");
+        model.setText("```\nfirst\n```\n\npara one");
         QCOMPARE(model.rowCount(), 2);
-        model.setText("# Head\n\npara one grows");
+        model.setText("```\nfirst\n```\n\npara one grows");
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.constLast().at(0).toModelIndex().row(), 1);
-        model.setText("# Head\n\npara one grows\n\n```js\nlet x");
+        model.setText("```\nfirst\n```\n\npara one grows\n\n```js\nlet x");
         QCOMPARE(model.rowCount(), 3);
         QCOMPARE(model.index(2).data(MarkdownBlockModel::IsCodeRole).toBool(), true);
         QCOMPARE(model.index(2).data(MarkdownBlockModel::BlockTextRole).toString(), "let x");
         changed.clear();
-        model.setText("# Head\n\npara one grows\n\n```js\nlet x = 1;\n```\n");
+        model.setText("```\nfirst\n```\n\npara one grows\n\n```js\nlet x = 1;\n```\n");
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.constLast().at(0).toModelIndex().row(), 2);
         QCOMPARE(model.index(2).data(MarkdownBlockModel::BlockTextRole).toString(), "let x = 1;");
@@ -86,6 +198,26 @@ private slots:
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.index(0).data(MarkdownBlockModel::BlockTextRole).toString(), "other");
         QVERIFY(inserted.count() >= 2);
+    }
+
+    // Text blocks next to each other are one row, up to the length of a block; a code block is
+    // always a row of its own.
+    void textBlocksRunTogetherIntoRows()
+    {
+        MarkdownBlockModel model;
+        model.setText("# Title\n\nOne.\n\n- a\n- b\n\n```\ncode\n```\nAfter.");
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.index(0).data(MarkdownBlockModel::BlockTextRole).toString(), QString("# Title\n\nOne.\n\n- a\n- b"));
+        QCOMPARE(model.index(1).data(MarkdownBlockModel::BlockTextRole).toString(), QString("code"));
+        QCOMPARE(model.index(2).data(MarkdownBlockModel::BlockTextRole).toString(), QString("After."));
+        QString paragraphs;
+        for (int i = 0; paragraphs.size() < 3 * MarkdownBlocks::maxBlockLength; ++i)
+            paragraphs += QStringLiteral("Paragraph %1.\n\n").arg(i);
+        model.setText(paragraphs);
+        QTRY_VERIFY(model.isComplete());
+        QCOMPARE(model.rowCount(), 3);
+        for (const MarkdownBlock &row : model.rows())
+            QVERIFY(row.length <= MarkdownBlocks::maxBlockLength);
     }
 
     void highlighterColours_data()
@@ -146,6 +278,8 @@ private slots:
         QTest::newRow("one") << QString::fromUtf8("😀") << true;
         QTest::newRow("joined family") << QString::fromUtf8("👨‍👩‍👧") << true;
         QTest::newRow("with text") << QString::fromUtf8("ok 😀") << false;
+        QTest::newRow("blanks around") << QString::fromUtf8("  😀😀\n") << true;
+        QTest::newRow("a wall of emoji reads as text") << QString::fromUtf8("😀").repeated(200) << false;
     }
     void onlyEmoji()
     {
