@@ -24,7 +24,7 @@ void MarkdownBlockModel::setText(const QString &text)
     for (size_t i = keep; i < std::min(oldCount, newCount); ++i) {
         const MarkdownBlock &old = m_blocks[i];
         const MarkdownBlock &now = tail[i - keep];
-        const bool same = old.isCode == now.isCode && old.language == now.language && old.length == now.length
+        const bool same = old.kind == now.kind && old.language == now.language && old.length == now.length
             && QStringView(oldText).mid(old.start, old.length) == QStringView(m_text).mid(now.start, now.length);
         m_blocks[i] = now;
         if (!same)
@@ -43,11 +43,35 @@ void MarkdownBlockModel::setText(const QString &text)
     emit textChanged();
 }
 
+QString MarkdownBlockModel::kindName(MarkdownBlock::Kind kind)
+{
+    switch (kind) {
+    case MarkdownBlock::Kind::code:
+        return QStringLiteral("code");
+    case MarkdownBlock::Kind::quote:
+        return QStringLiteral("quote");
+    case MarkdownBlock::Kind::table:
+        return QStringLiteral("table");
+    case MarkdownBlock::Kind::text:
+        break;
+    }
+    return QStringLiteral("text");
+}
+
 QString MarkdownBlockModel::blockText(size_t row) const
 {
     const MarkdownBlock &block = m_blocks[row];
     const QStringView view = QStringView(m_text).mid(block.start, block.length);
-    return block.isCode ? MarkdownBlocks::codeBody(view) : view.toString();
+    switch (block.kind) {
+    case MarkdownBlock::Kind::code:
+        return MarkdownBlocks::codeBody(view);
+    case MarkdownBlock::Kind::quote:
+        return MarkdownBlocks::quoteBody(view);
+    case MarkdownBlock::Kind::text:
+    case MarkdownBlock::Kind::table:
+        break;
+    }
+    return view.toString();
 }
 
 int MarkdownBlockModel::rowCount(const QModelIndex &parent) const
@@ -65,7 +89,9 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
     case BlockTextRole:
         return blockText(row);
     case IsCodeRole:
-        return m_blocks[row].isCode;
+        return m_blocks[row].kind == MarkdownBlock::Kind::code;
+    case KindRole:
+        return kindName(m_blocks[row].kind);
     case LanguageRole:
         return m_blocks[row].language;
     default:
@@ -75,5 +101,5 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> MarkdownBlockModel::roleNames() const
 {
-    return {{BlockTextRole, "blockText"}, {IsCodeRole, "isCode"}, {LanguageRole, "language"}};
+    return {{BlockTextRole, "blockText"}, {IsCodeRole, "isCode"}, {LanguageRole, "language"}, {KindRole, "kind"}};
 }

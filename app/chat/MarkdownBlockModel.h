@@ -14,9 +14,11 @@ class MarkdownBlockModel : public QAbstractListModel {
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
 public:
     enum Role {
-        BlockTextRole = Qt::UserRole + 1, // the Markdown of the block; for code, the code alone
+        BlockTextRole = Qt::UserRole + 1, // the Markdown of the block; for code, the code alone; for a
+                                          // quote, what it holds
         IsCodeRole,
         LanguageRole,
+        KindRole, // "text", "code", "quote" or "table"
     };
     Q_ENUM(Role)
 
@@ -35,6 +37,7 @@ signals:
 
 private:
     QString blockText(size_t row) const;
+    static QString kindName(MarkdownBlock::Kind kind);
 
     QString m_text;
     std::vector<MarkdownBlock> m_blocks;

@@ -1,5 +1,7 @@
 #include "MarkdownBlocks.h"
 
+#include <QStringList>
+
 namespace {
 
 QStringView stripIndent(QStringView line, int max)
@@ -52,13 +54,41 @@ bool isHeading(QStringView line)
     return hashes >= 1 && hashes <= 6 && (hashes == body.size() || body[hashes] == QLatin1Char(' '));
 }
 
+bool isQuoteLine(QStringView line)
+{
+    return stripIndent(line, 3).startsWith(QLatin1Char('>'));
+}
+
+// The row under a table's header: cells of dashes, with colons for the alignment, between pipes.
+bool isTableDelimiter(QStringView line)
+{
+    const QStringView body = line.trimmed();
+    if (!body.contains(QLatin1Char('|')) || !body.contains(QLatin1Char('-')))
+        return false;
+    for (QChar c : body) {
+        if (c != QLatin1Char('|') && c != QLatin1Char('-') && c != QLatin1Char(':') && c != QLatin1Char(' '))
+            return false;
+    }
+    return true;
+}
+
+// The line that starts at `pos`, without its line feed.
+QStringView lineAt(QStringView text, qsizetype pos)
+{
+    if (pos >= text.size())
+        return {};
+    const qsizetype end = text.indexOf(QLatin1Char('\n'), pos);
+    return text.mid(pos, (end < 0 ? text.size() : end) - pos);
+}
+
 } // namespace
 
 std::vector<MarkdownBlock> MarkdownBlocks::split(QStringView text, qsizetype base)
 {
     std::vector<MarkdownBlock> blocks;
-    qsizetype blockStart = -1; // start of the open text block
+    qsizetype blockStart = -1; // start of the open block (text, quote or table)
     qsizetype blockEnd = 0; // end of its last non-blank line
+    MarkdownBlock::Kind blockKind = MarkdownBlock::Kind::text;
     bool blockIsList = false;
     bool blankSeen = false;
     // Open code fence.
@@ -67,10 +97,20 @@ std::vector<MarkdownBlock> MarkdownBlocks::split(QStringView text, qsizetype bas
     int fenceLength = 0;
     QString fenceLanguage;
 
+    auto openBlock = [&](qsizetype at, MarkdownBlock::Kind kind) {
+        blockStart = at;
+        blockKind = kind;
+    };
+    // A quote or table goes on up to a blank line; a line of other text belongs to it as well.
+    auto continuesQuoteOrTable = [&] {
+        return blockStart >= 0 && blockKind != MarkdownBlock::Kind::text && !blankSeen;
+    };
+
     auto closeText = [&] {
         if (blockStart >= 0)
-            blocks.push_back({base + blockStart, blockEnd - blockStart, false, {}});
+            blocks.push_back({base + blockStart, blockEnd - blockStart, blockKind, {}});
         blockStart = -1;
+        blockKind = MarkdownBlock::Kind::text;
         blockIsList = false;
         blankSeen = false;
     };
@@ -88,7 +128,7 @@ std::vector<MarkdownBlock> MarkdownBlocks::split(QStringView text, qsizetype bas
             QChar c;
             const int run = fenceRun(line, &c);
             if (run >= fenceLength && c == fenceChar && stripIndent(line, 3).mid(run).trimmed().isEmpty()) {
-                blocks.push_back({base + fenceStart, lineEnd - fenceStart, true, fenceLanguage});
+                blocks.push_back({base + fenceStart, lineEnd - fenceStart, MarkdownBlock::Kind::code, fenceLanguage});
                 fenceStart = -1;
             }
             pos = next;
@@ -110,13 +150,21 @@ std::vector<MarkdownBlock> MarkdownBlocks::split(QStringView text, qsizetype bas
                 blankSeen = true;
         } else if (isHeading(line)) {
             closeText();
-            blocks.push_back({base + pos, lineEnd - pos, false, {}});
+            blocks.push_back({base + pos, lineEnd - pos, MarkdownBlock::Kind::text, {}});
+        } else if (continuesQuoteOrTable()) {
+            blockEnd = lineEnd;
+        } else if (const bool indented = line.startsWith(QLatin1String("  ")) || line.startsWith(QLatin1Char('\t'));
+                   !(blockIsList && indented)
+                   && (isQuoteLine(line) || (line.contains(QLatin1Char('|')) && isTableDelimiter(lineAt(text, next))))) {
+            closeText();
+            openBlock(pos, isQuoteLine(line) ? MarkdownBlock::Kind::quote : MarkdownBlock::Kind::table);
+            blockEnd = lineEnd;
         } else {
-            const bool indented = line.startsWith(QLatin1String("  ")) || line.startsWith(QLatin1Char('\t'));
-            if (blockStart >= 0 && blankSeen && !(blockIsList && (isListItem(line) || indented)))
+            const bool listGoesOn = blockIsList && (isListItem(line) || indented);
+            if (blockStart >= 0 && (blockKind != MarkdownBlock::Kind::text || (blankSeen && !listGoesOn)))
                 closeText();
             if (blockStart < 0) {
-                blockStart = pos;
+                openBlock(pos, MarkdownBlock::Kind::text);
                 blockIsList = isListItem(line);
             }
             blankSeen = false;
@@ -125,7 +173,7 @@ std::vector<MarkdownBlock> MarkdownBlocks::split(QStringView text, qsizetype bas
         pos = next;
     }
     if (fenceStart >= 0)
-        blocks.push_back({base + fenceStart, size - fenceStart, true, fenceLanguage});
+        blocks.push_back({base + fenceStart, size - fenceStart, MarkdownBlock::Kind::code, fenceLanguage});
     closeText();
     return blocks;
 }
@@ -142,4 +190,20 @@ QString MarkdownBlocks::codeBody(QStringView block)
     if (fenceRun(lastLine, &c) > 0)
         body = lastStart < 0 ? QStringView() : body.left(lastStart);
     return body.toString();
+}
+
+QString MarkdownBlocks::quoteBody(QStringView block)
+{
+    QStringList lines;
+    for (QStringView line : block.split(QLatin1Char('\n'))) {
+        QStringView body = stripIndent(line, 3);
+        if (body.startsWith(QLatin1Char('>'))) {
+            body = body.mid(1);
+            if (body.startsWith(QLatin1Char(' ')))
+                body = body.mid(1);
+            line = body;
+        }
+        lines << line.toString();
+    }
+    return lines.join(QLatin1Char('\n'));
 }

@@ -21,11 +21,26 @@ ChatMessage message(const char *author, qint64 createdAt)
     return m;
 }
 
+QString kindMark(const MarkdownBlock &block)
+{
+    switch (block.kind) {
+    case MarkdownBlock::Kind::code:
+        return QStringLiteral("CODE[%1]:").arg(block.language);
+    case MarkdownBlock::Kind::quote:
+        return QStringLiteral("QUOTE:");
+    case MarkdownBlock::Kind::table:
+        return QStringLiteral("TABLE:");
+    case MarkdownBlock::Kind::text:
+        break;
+    }
+    return {};
+}
+
 QStringList blockTexts(const QString &text)
 {
     QStringList out;
     for (const MarkdownBlock &block : MarkdownBlocks::split(text))
-        out << (block.isCode ? QStringLiteral("CODE[%1]:").arg(block.language) : QString()) + text.mid(block.start, block.length);
+        out << kindMark(block) + text.mid(block.start, block.length);
     return out;
 }
 
@@ -50,7 +65,17 @@ private slots:
         QTest::newRow("shorter fence does not close")
             << "````\n```\n````" << QStringList{"CODE[]:````\n```\n````"};
         QTest::newRow("table is one block")
-            << "| a | b |\n|---|---|\n| 1 | 2 |\n\nend" << QStringList{"| a | b |\n|---|---|\n| 1 | 2 |", "end"};
+            << "| a | b |\n|---|---|\n| 1 | 2 |\n\nend" << QStringList{"TABLE:| a | b |\n|---|---|\n| 1 | 2 |", "end"};
+        QTest::newRow("table right under a paragraph")
+            << "Intro:\n| a | b |\n| :-- | --: |\n| 1 | 2 |" << QStringList{"Intro:", "TABLE:| a | b |\n| :-- | --: |\n| 1 | 2 |"};
+        QTest::newRow("pipes without a delimiter row are text") << "a | b\nc | d" << QStringList{"a | b\nc | d"};
+        QTest::newRow("quote with code and a lazy line")
+            << "> see:\n> ```py\n> x = 1\n> ```\nlazy\n\nafter"
+            << QStringList{"QUOTE:> see:\n> ```py\n> x = 1\n> ```\nlazy", "after"};
+        QTest::newRow("quote interrupts a paragraph, blank line ends it")
+            << "text\n> q1\n>\n> q2\n\n> other" << QStringList{"text", "QUOTE:> q1\n>\n> q2", "QUOTE:> other"};
+        QTest::newRow("quote marker inside a list item stays in the list")
+            << "- item\n  > inner" << QStringList{"- item\n  > inner"};
         QTest::newRow("loose list stays one block")
             << "- a\n\n- b\n  more\n\nnext" << QStringList{"- a\n\n- b\n  more", "next"};
     }
@@ -59,6 +84,27 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, blocks);
         QCOMPARE(blockTexts(text), blocks);
+    }
+
+    void quoteBodyDropsTheMarkers()
+    {
+        QCOMPARE(MarkdownBlocks::quoteBody(u"> a\n>b\n>\n> ```js\n>   x\nlazy"), QString("a\nb\n\n```js\n  x\nlazy"));
+    }
+
+    void tableBecomesATableWhenItsDelimiterArrives()
+    {
+        MarkdownBlockModel model;
+        model.setText("Intro:\n| a | b |");
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.index(0).data(MarkdownBlockModel::KindRole).toString(), "text");
+        model.setText("Intro:\n| a | b |\n|---|---|\n> q");
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.index(1).data(MarkdownBlockModel::KindRole).toString(), "table");
+        QCOMPARE(model.index(1).data(MarkdownBlockModel::BlockTextRole).toString(), "| a | b |\n|---|---|\n> q");
+        model.setText("Intro:\n| a | b |\n|---|---|\n\n> q\n> ```\n> code");
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.index(2).data(MarkdownBlockModel::KindRole).toString(), "quote");
+        QCOMPARE(model.index(2).data(MarkdownBlockModel::BlockTextRole).toString(), "q\n```\ncode");
     }
 
     void growingReplyChangesOnlyItsTail()
