@@ -184,11 +184,12 @@ Page {
             verticalLayoutDirection: ListView.BottomToTop
             spacing: 14
             topMargin: 12
-            bottomMargin: 12
             onMovementStarted: input.focus = false
             // Bottom to top: the top (y beginning) is the oldest message shown. Reaching it loads
             // the next older page, and so does a page short enough to leave the top in view.
             onAtYBeginningChanged: pageState.topInView(atYBeginning)
+            // Bottom to top: the y end is the newest message.
+            onAtYEndChanged: pageState.newestInView(atYEnd)
             onCountChanged: Qt.callLater(conversation.reportTopAfterLayout)
             function reportTopAfterLayout() {
                 forceLayout()
@@ -261,7 +262,10 @@ Page {
                         text: bubbleRow.isUser ? bubbleRow.text : ""
                         color: "white"
                         font.pixelSize: bubbleRow.onlyEmoji ? 40 : DeviceSettings.messageFontSize
+                        persistentSelection: true
                     }
+                    // Dragging on the text selects it rather than scrolling the conversation.
+                    ReplySelection { anchors.fill: parent; target: userBubble }
                 }
 
                 Row {
@@ -329,6 +333,58 @@ Page {
                 }
             }
 
+            // Bottom to top, the header sits under the newest message: the reply's place while
+            // its first word is awaited, and the room below the newest message (as a header, not a
+            // bottom margin, it is part of the view's end that the jump to the newest reaches).
+            header: Item {
+                width: ListView.view.width
+                height: (pageState.thinking ? thinkingRow.height + conversation.spacing : 0) + 12
+                Row {
+                    id: thinkingRow
+                    visible: pageState.thinking
+                    x: 16
+                    y: conversation.spacing
+                    spacing: 10
+                    Rectangle {
+                        width: 32
+                        height: 32
+                        radius: 8
+                        color: page.accent
+                        Text { anchors.centerIn: parent; text: pageState.chatName.charAt(0); color: "white"; font.pixelSize: 15; font.bold: true }
+                    }
+                    Rectangle {
+                        objectName: "thinkingIndicator"
+                        width: 64
+                        height: 40
+                        radius: 14
+                        color: page.dark ? "#1F1F1F" : "#F2F3F5"
+                        Row {
+                            anchors.centerIn: parent
+                            spacing: 6
+                            Repeater {
+                                model: 3
+                                Rectangle {
+                                    id: dot
+                                    required property int index
+                                    width: 8
+                                    height: 8
+                                    radius: 4
+                                    color: "#8A8A8A"
+                                    SequentialAnimation on opacity {
+                                        running: pageState.thinking
+                                        loops: Animation.Infinite
+                                        PauseAnimation { duration: dot.index * 160 }
+                                        NumberAnimation { from: 0.3; to: 1; duration: 320 }
+                                        NumberAnimation { from: 1; to: 0.3; duration: 320 }
+                                        PauseAnimation { duration: (2 - dot.index) * 160 }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
             Text {
                 anchors.centerIn: parent
                 visible: conversation.count === 0
@@ -338,9 +394,39 @@ Page {
             }
         }
 
+        // Stop and retry in their own row between the conversation and the input: they never
+        // cover the reply.
+        Item {
+            objectName: "replyControls"
+            visible: pageState.stopVisible || pageState.retryVisible
+            Layout.fillWidth: true
+            implicitHeight: 46
+            Button {
+                id: stopRetry
+                objectName: "stopRetry"
+                anchors.centerIn: parent
+                height: 34
+                text: pageState.retryVisible ? "⟳  " + NorvoLocalManager.texts.regenerate : "■  " + NorvoLocalManager.texts.regenerateStop
+                onClicked: pageState.retryVisible ? pageState.retry() : pageState.stop()
+                contentItem: Text {
+                    text: stopRetry.text
+                    color: ThemeHost.colors.textColor
+                    font.pixelSize: 14
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    implicitWidth: 120
+                    radius: 17
+                    color: stopRetry.down ? ThemeHost.colors.fieldColor : (page.dark ? "#1F1F1F" : "white")
+                    border.color: ThemeHost.colors.dividerColor
+                }
+            }
+        }
+
         Rectangle {
             Layout.fillWidth: true
-            implicitHeight: Math.max(56, input.implicitHeight + 20)
+            implicitHeight: Math.max(56, inputScroller.height + 20)
             color: page.dark ? "#1A1A1A" : "#F7F7F8"
             Rectangle { width: parent.width; height: 0.5; color: ThemeHost.colors.dividerColor }
             RowLayout {
@@ -348,22 +434,34 @@ Page {
                 anchors.leftMargin: 12
                 anchors.rightMargin: 8
                 spacing: 8
-                TextArea {
-                    id: input
-                    objectName: "input"
+                // The box grows with its text up to 40 % of the pane, then scrolls inside.
+                ScrollView {
+                    id: inputScroller
+                    objectName: "inputScroller"
                     Layout.fillWidth: true
-                    Layout.maximumHeight: 140
-                    placeholderText: page.zh ? "输入文本" : "Message"
-                    wrapMode: TextArea.Wrap
-                    color: ThemeHost.colors.textColor
-                    font.pixelSize: 15
-                    background: null
-                    // Return sends or starts a new line as the send key setting says.
-                    Keys.onReturnPressed: (event) => page.returnPressed(event)
-                    Keys.onEnterPressed: (event) => page.returnPressed(event)
+                    Layout.preferredHeight: Math.min(input.implicitHeight, page.height * 0.4)
+                    TextArea {
+                        id: input
+                        objectName: "input"
+                        placeholderText: page.zh ? "输入文本" : "Message"
+                        wrapMode: TextArea.Wrap
+                        color: ThemeHost.colors.textColor
+                        font.pixelSize: 15
+                        background: null
+                        // Return sends or starts a new line as the send key setting says.
+                        Keys.onReturnPressed: (event) => page.returnPressed(event)
+                        Keys.onEnterPressed: (event) => page.returnPressed(event)
+                        onTextChanged: pageState.draft = text
+                        Component.onCompleted: {
+                            text = pageState.draft
+                            cursorPosition = length
+                        }
+                    }
                 }
                 MouseArea {
                     objectName: "sendButton"
+                    Layout.alignment: Qt.AlignBottom
+                    Layout.bottomMargin: 10
                     visible: !pageState.sending && input.text.length > 0
                     Layout.preferredWidth: 35
                     Layout.preferredHeight: 35
@@ -395,17 +493,28 @@ Page {
         pageState.send(text)
     }
 
-    // Stop and retry, floating above the input line.
-    Button {
-        objectName: "stopRetry"
-        visible: pageState.stopVisible || pageState.retryVisible
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 76
-        height: 34
-        flat: false
-        text: pageState.retryVisible ? "⟳  " + NorvoLocalManager.texts.regenerate : "■  " + NorvoLocalManager.texts.regenerateStop
-        onClicked: pageState.retryVisible ? pageState.retry() : pageState.stop()
+    // Over the conversation's corner whenever the newest message is out of view.
+    Rectangle {
+        objectName: "jumpToLatest"
+        visible: pageState.jumpToLatestVisible && conversation.count > 0
+        x: conversation.x + conversation.width - width - 20
+        y: conversation.y + conversation.height - height - 12
+        width: 40
+        height: 40
+        radius: 20
+        color: page.dark ? "#2A2A2A" : "white"
+        border.color: ThemeHost.colors.dividerColor
+        Text {
+            anchors.centerIn: parent
+            text: "↓"
+            color: ThemeHost.colors.textColor
+            font.pixelSize: 20
+        }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: pageState.jumpToLatest()
+        }
     }
 
     Component {

@@ -1,5 +1,6 @@
 #include "ChatPageState.h"
 
+#include "ChatDrafts.h"
 #include "LinkPreviewFetcher.h"
 #include "ReplyLimit.h"
 
@@ -273,6 +274,38 @@ QString ChatPageState::unsavedBannerReason() const
     return reason + QLatin1Char(' ') + catalogueText("storageWaitingCount").arg(unsaved.count());
 }
 
+QString ChatPageState::draft() const
+{
+    return ChatDrafts::instance().draft(_chatUuid);
+}
+
+void ChatPageState::setDraft(const QString &text)
+{
+    if (!m_valid || text == draft())
+        return;
+    ChatDrafts::instance().keep(_chatUuid, text);
+    emit draftChanged();
+}
+
+void ChatPageState::newestInView(bool inView)
+{
+    if (inView == m_newestInView)
+        return;
+    m_newestInView = inView;
+    emit newestInViewChanged();
+}
+
+void ChatPageState::jumpToLatest()
+{
+    emit jumpToBottom();
+}
+
+void ChatPageState::followNewest()
+{
+    if (m_newestInView)
+        emit jumpToBottom();
+}
+
 void ChatPageState::send(const QString &text)
 {
     if (!m_valid)
@@ -285,12 +318,13 @@ void ChatPageState::_handleSendPressed(const QString &text, bool skipSend)
     _currentSendMessage = text;
     const QString uid = LoginManager::instance().getUserId();
     const QString ownKey = LoginManager::instance().getUsedChatGptKey();
-    setExchangeState(true, m_stopVisible, false);
-    emit jumpToBottom();
+    // Stop is offered at once: the wait for the first word can be long.
+    setExchangeState(true, true, false, true);
     if (!skipSend) {
         addMessage(_messageBuilder->questionMsg(text), _buildShortMsg(text));
         m_context.addUserMessage(text);
     }
+    emit jumpToBottom(); // the user's own question: back to the newest message
     if (m_cancelToken)
         m_cancelToken->cancel(); // the earlier exchange, if any, no longer reaches the screen
     m_cancelToken = CancelToken::create();
@@ -404,7 +438,7 @@ void ChatPageState::finishReply(ReplyProgress &progress, const QString &tips)
     storeMessage(reply, _buildShortMsg(progress.text));
     m_reply.reset();
     ++m_exchange; // the reply is complete: later records of this exchange change nothing
-    emit jumpToBottom();
+    followNewest();
     requestLinkPreview(reply.id);
 }
 
@@ -469,7 +503,7 @@ void ChatPageState::_sendSuccess(const ChatRes &reply, const QString &question)
 {
     Report::trade(question, reply.toString());
     ++m_exchange;
-    setExchangeState(false, m_stopVisible, m_retryVisible);
+    setExchangeState(false, false, m_retryVisible);
     const QString content = reply.respContent.value_or(QString());
     if (!content.isEmpty()) {
         const ChatMessage answer =
@@ -480,7 +514,7 @@ void ChatPageState::_sendSuccess(const ChatRes &reply, const QString &question)
     } else {
         _sendNullBackMessages(catalogueText("replyEmptyMessages"));
     }
-    emit jumpToBottom();
+    followNewest();
 }
 
 void ChatPageState::_sendNullBackMessages(const QString &text)
@@ -492,10 +526,10 @@ void ChatPageState::_sendNullBackMessages(const QString &text)
 void ChatPageState::_sendError(const std::optional<QString> &message)
 {
     ++m_exchange;
-    setExchangeState(false, m_stopVisible, true);
+    setExchangeState(false, false, true);
     const QString text = message.value_or(catalogueText("netError"));
     addMessage(_messageBuilder->errorReplyMsg(text), _buildShortMsg(text));
-    emit jumpToBottom();
+    followNewest();
 }
 
 QString ChatPageState::errorMessage(const std::exception_ptr &error, bool *hasMessage)
@@ -564,6 +598,15 @@ void ChatPageState::retry()
 {
     if (m_messages.isEmpty() || !_currentSendMessage)
         return;
+    // A reply stopped before its first word left the question newest: it stays, and is asked again.
+    if (m_messages.newest().author.id != MessageBuilder::userId)
+        dropNewestReply();
+    m_reply.reset();
+    _handleSendPressed(*_currentSendMessage, true);
+}
+
+void ChatPageState::dropNewestReply()
+{
     const QString failedId = m_messages.newest().id;
     UnsavedMessages::instance().forgetMessage(failedId);
     try {
@@ -572,8 +615,6 @@ void ChatPageState::retry()
         // The record stays stored; the screen still drops it and sends again.
     }
     m_messages.removeNewest();
-    m_reply.reset();
-    _handleSendPressed(*_currentSendMessage, true);
 }
 
 void ChatPageState::clearAllMessage()
@@ -677,13 +718,15 @@ void ChatPageState::requestLinkPreview(const QString &messageId)
         m_previewWaiting.remove(link);
 }
 
-void ChatPageState::setExchangeState(bool sending, bool stopVisible, bool retryVisible)
+void ChatPageState::setExchangeState(bool sending, bool stopVisible, bool retryVisible, bool thinking)
 {
-    if (sending == m_sending && stopVisible == m_stopVisible && retryVisible == m_retryVisible)
+    if (sending == m_sending && stopVisible == m_stopVisible && retryVisible == m_retryVisible
+        && thinking == m_thinking)
         return;
     m_sending = sending;
     m_stopVisible = stopVisible;
     m_retryVisible = retryVisible;
+    m_thinking = thinking;
     emit exchangeStateChanged();
 }
 

@@ -37,6 +37,12 @@ class ChatPageState : public QObject {
     Q_PROPERTY(bool sending READ sending NOTIFY exchangeStateChanged)
     Q_PROPERTY(bool stopVisible READ stopVisible NOTIFY exchangeStateChanged)
     Q_PROPERTY(bool retryVisible READ retryVisible NOTIFY exchangeStateChanged)
+    // Between a send and the reply's first word: the reply's place shows that it is coming.
+    Q_PROPERTY(bool thinking READ thinking NOTIFY exchangeStateChanged)
+    // The newest message is out of view: a control offers to jump back to it.
+    Q_PROPERTY(bool jumpToLatestVisible READ jumpToLatestVisible NOTIFY newestInViewChanged)
+    // The unsent text of the message box, kept per chat while the program runs.
+    Q_PROPERTY(QString draft READ draft WRITE setDraft NOTIFY draftChanged)
     Q_PROPERTY(bool noMoreHistory READ noMoreHistory NOTIFY historyChanged)
     Q_PROPERTY(QAbstractItemModel *messages READ messages CONSTANT)
     // The banner over the conversation while messages are not being saved: its two lines.
@@ -63,6 +69,10 @@ public:
     bool sending() const { return m_sending; }
     bool stopVisible() const { return m_stopVisible; }
     bool retryVisible() const { return m_retryVisible; }
+    bool thinking() const { return m_thinking; }
+    bool jumpToLatestVisible() const { return !m_newestInView; }
+    QString draft() const;
+    void setDraft(const QString &text);
     bool noMoreHistory() const { return m_noMoreHistory; }
     ChatMessageListModel *messages() { return &m_messages; }
     bool unsavedBannerVisible() const;
@@ -83,6 +93,11 @@ public:
     // The conversation tells whether its top, the oldest message shown, is in view: then the next
     // older page is loaded, until there is none.
     Q_INVOKABLE void topInView(bool inView);
+    // The conversation tells whether its newest message is in view. A growing reply is followed
+    // only then; a user who scrolled up stays where they are.
+    Q_INVOKABLE void newestInView(bool inView);
+    // The "jump to latest" control: back to the newest message, which is then followed again.
+    Q_INVOKABLE void jumpToLatest();
     Q_INVOKABLE void send(const QString &text);
     Q_INVOKABLE void stop();
     Q_INVOKABLE void retry();
@@ -120,6 +135,8 @@ signals:
     // Scroll the conversation so that this row shows (a search result's message).
     void focusRequested(int row);
     void highlightChanged();
+    void newestInViewChanged();
+    void draftChanged();
 
 protected:
     // The reply in progress of one exchange. Protected so that a benchmark can feed a reply
@@ -152,6 +169,8 @@ private:
     // A reply that stops arriving (stopped, failed after fragments, or left) is stored as far as
     // it arrived, once.
     void keepPartialReply();
+    // Takes the newest message, a failed or stopped reply, off the screen and out of the store.
+    void dropNewestReply();
     void reset();
     void tradeError(const QString &question, const std::exception_ptr &error);
 
@@ -169,7 +188,9 @@ private:
     nlohmann::ordered_json chatRequestBody(const QString &uid) const;
     bool isCurrentExchange(int exchange) const { return exchange == m_exchange; }
     bool isReplyArriving() const { return m_reply && !m_reply->text.isEmpty(); }
-    void setExchangeState(bool sending, bool stopVisible, bool retryVisible);
+    void setExchangeState(bool sending, bool stopVisible, bool retryVisible, bool thinking = false);
+    // Scrolls to the newest message after the conversation changed, when the user follows it.
+    void followNewest();
     void storeMessage(const ChatMessage &record, const QString &shortMsg);
     static QString errorMessage(const std::exception_ptr &error, bool *hasMessage);
 
@@ -192,6 +213,8 @@ private:
     bool m_sending = false;
     bool m_stopVisible = false;
     bool m_retryVisible = false;
+    bool m_thinking = false;
+    bool m_newestInView = true;
     std::shared_ptr<ReplyProgress> m_reply; // the reply in progress, as far as it has arrived
     std::shared_ptr<CancelToken> m_cancelToken;
     QTimer m_pendingRefresh; // shows the fragments that arrived since the last refresh, once a frame

@@ -82,6 +82,7 @@ Rectangle {
         width: parent.width - 24
         readOnly: true
         selectByMouse: true
+        persistentSelection: true // part of a selection across the reply's blocks
         wrapMode: TextEdit.WrapAtWordBoundaryOrAnywhere
         textFormat: TextEdit.PlainText
         text: block.code

@@ -15,18 +15,19 @@ void MarkdownBlockModel::setText(const QString &text)
     if (text == m_text)
         return;
     // The finished blocks stay when the text before the last block is unchanged.
-    // Cutting goes on from the start of the last block, inside its fence when it is a later piece
-    // of a long code block: the work of one refresh is the last block and what is new.
+    // Cutting goes on from the start of the last block, inside its code fence, quote or table
+    // when it is a later piece of a long one: the work of one refresh is the last block and what
+    // is new.
     size_t keep = 0;
     qsizetype from = 0;
-    std::optional<MarkdownFence> insideFence;
+    std::optional<MarkdownBlock> continued;
     if (!m_blocks.empty()) {
         const MarkdownBlock &last = m_blocks.back();
         if (text.size() >= last.start && QStringView(text).left(last.start) == QStringView(m_text).left(last.start)) {
             keep = m_blocks.size() - 1;
             from = last.start;
-            if (last.isCode && !last.opensFence)
-                insideFence = last.fence;
+            if (!last.opensBlock)
+                continued = last;
         }
     }
     // The last row holds the last block: it is made again from its first block on.
@@ -38,7 +39,7 @@ void MarkdownBlockModel::setText(const QString &text)
     m_text = text;
     m_blocks.resize(keep);
     for (MarkdownBlock &block :
-         MarkdownBlocks::split(QStringView(m_text).mid(from), from, insideFence ? &*insideFence : nullptr))
+         MarkdownBlocks::split(QStringView(m_text).mid(from), from, continued ? &*continued : nullptr))
         m_blocks.push_back(std::move(block));
     m_rows.resize(firstRow);
     m_rowFirstBlock.resize(firstRow);
@@ -49,8 +50,8 @@ void MarkdownBlockModel::setText(const QString &text)
     for (size_t i = firstRow; i < stillShown; ++i) {
         const MarkdownBlock &now = m_rows[i];
         const MarkdownBlock *old = i - firstRow < oldRows.size() ? &oldRows[i - firstRow] : nullptr;
-        const bool same = old && old->isCode == now.isCode && old->language == now.language
-            && old->opensFence == now.opensFence
+        const bool same = old && old->kind == now.kind && old->language == now.language
+            && old->opensBlock == now.opensBlock
             && QStringView(oldText).mid(old->start, old->length) == QStringView(m_text).mid(now.start, now.length);
         if (!same)
             emit dataChanged(index(int(i)), index(int(i)));
@@ -68,7 +69,8 @@ void MarkdownBlockModel::appendRows(size_t firstBlock)
 {
     for (size_t i = firstBlock; i < m_blocks.size(); ++i) {
         const MarkdownBlock &block = m_blocks[i];
-        const bool joins = !block.isCode && !m_rows.empty() && !m_rows.back().isCode
+        const bool joins = block.kind == MarkdownBlock::Kind::text && !m_rows.empty()
+            && m_rows.back().kind == MarkdownBlock::Kind::text
             && block.start + block.length - m_rows.back().start <= MarkdownBlocks::maxBlockLength;
         if (joins) {
             m_rows.back().length = block.start + block.length - m_rows.back().start;
@@ -103,7 +105,31 @@ QString MarkdownBlockModel::rowText(size_t row) const
 {
     const MarkdownBlock &block = m_rows[row];
     const QStringView view = QStringView(m_text).mid(block.start, block.length);
-    return block.isCode ? MarkdownBlocks::codeBody(view, block.opensFence) : view.toString();
+    switch (block.kind) {
+    case MarkdownBlock::Kind::code:
+        return MarkdownBlocks::codeBody(view, block.opensBlock);
+    case MarkdownBlock::Kind::quote:
+        return MarkdownBlocks::quoteBody(view);
+    case MarkdownBlock::Kind::text:
+    case MarkdownBlock::Kind::table:
+        break;
+    }
+    return view.toString();
+}
+
+QString MarkdownBlockModel::kindName(MarkdownBlock::Kind kind)
+{
+    switch (kind) {
+    case MarkdownBlock::Kind::code:
+        return QStringLiteral("code");
+    case MarkdownBlock::Kind::quote:
+        return QStringLiteral("quote");
+    case MarkdownBlock::Kind::table:
+        return QStringLiteral("table");
+    case MarkdownBlock::Kind::text:
+        break;
+    }
+    return QStringLiteral("text");
 }
 
 int MarkdownBlockModel::rowCount(const QModelIndex &parent) const
@@ -123,7 +149,9 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
     case BlockTextRole:
         return rowText(row);
     case IsCodeRole:
-        return m_rows[row].isCode;
+        return m_rows[row].kind == MarkdownBlock::Kind::code;
+    case KindRole:
+        return kindName(m_rows[row].kind);
     case LanguageRole:
         return m_rows[row].language;
     default:
@@ -133,5 +161,5 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> MarkdownBlockModel::roleNames() const
 {
-    return {{BlockTextRole, "blockText"}, {IsCodeRole, "isCode"}, {LanguageRole, "language"}};
+    return {{BlockTextRole, "blockText"}, {IsCodeRole, "isCode"}, {LanguageRole, "language"}, {KindRole, "kind"}};
 }

@@ -7,7 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 // One message's Markdown as a list of rows, each rendered as a small document of its own: a code
-// block, or a run of text blocks (paragraphs, headings, lists, quotes, tables) of at most
+// block, a quote, a table, or a run of text blocks (paragraphs, headings, lists) of at most
 // MarkdownBlocks::maxBlockLength characters together, so that a long reply is a few thousand
 // rows, not one per paragraph. When the text grows at its end (a reply arriving), only the blocks
 // from the last one on are cut again and only changed or new rows are reported, so the view
@@ -23,9 +23,11 @@ class MarkdownBlockModel : public QAbstractListModel {
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
 public:
     enum Role {
-        BlockTextRole = Qt::UserRole + 1, // the Markdown of the row; for code, the code alone
+        BlockTextRole = Qt::UserRole + 1, // the Markdown of the row; for code, the code alone; for a
+                                          // quote, what it holds
         IsCodeRole,
         LanguageRole,
+        KindRole, // "text", "code", "quote" or "table"
     };
     Q_ENUM(Role)
 
@@ -55,6 +57,7 @@ private:
     // Rows made from the blocks from `firstBlock` on, appended.
     void appendRows(size_t firstBlock);
     QString rowText(size_t row) const;
+    static QString kindName(MarkdownBlock::Kind kind);
     void showMoreRows();
 
     QString m_text;

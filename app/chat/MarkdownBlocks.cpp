@@ -1,5 +1,7 @@
 #include "MarkdownBlocks.h"
 
+#include <QStringList>
+
 #include <optional>
 
 namespace {
@@ -81,13 +83,41 @@ LineSpan lineAt(QStringView text, qsizetype pos)
     return {pos + cut, pos + cut};
 }
 
+
+bool isQuoteLine(QStringView line)
+{
+    return stripIndent(line, 3).startsWith(QLatin1Char('>'));
+}
+
+// The row under a table's header: cells of dashes, with colons for the alignment, between pipes.
+bool isTableDelimiter(QStringView line)
+{
+    const QStringView body = line.trimmed();
+    if (!body.contains(QLatin1Char('|')) || !body.contains(QLatin1Char('-')))
+        return false;
+    for (QChar c : body) {
+        if (c != QLatin1Char('|') && c != QLatin1Char('-') && c != QLatin1Char(':') && c != QLatin1Char(' '))
+            return false;
+    }
+    return true;
+}
+
+// The line that starts at `pos`, without its line feed.
+QStringView lineFrom(QStringView text, qsizetype pos)
+{
+    return text.mid(pos, lineAt(text, pos).end - pos);
+}
+
 } // namespace
 
-std::vector<MarkdownBlock> MarkdownBlocks::split(QStringView text, qsizetype base, const MarkdownFence *insideFence)
+std::vector<MarkdownBlock> MarkdownBlocks::split(QStringView text, qsizetype base, const MarkdownBlock *continued)
 {
+    using Kind = MarkdownBlock::Kind;
     std::vector<MarkdownBlock> blocks;
-    qsizetype blockStart = -1; // start of the open text block
+    qsizetype blockStart = -1; // start of the open block (text, quote or table)
     qsizetype blockEnd = 0; // end of its last non-blank line
+    Kind blockKind = Kind::text;
+    bool blockOpens = true; // whether the open block is the first piece of its block
     bool blockIsList = false;
     bool blankSeen = false;
     // The open code fence, and the start of its piece being read.
@@ -95,21 +125,37 @@ std::vector<MarkdownBlock> MarkdownBlocks::split(QStringView text, qsizetype bas
     qsizetype pieceStart = 0;
     bool pieceOpensFence = true;
     qsizetype lastLineEnd = 0;
-    if (insideFence) {
-        fence = *insideFence;
-        pieceOpensFence = false;
-    }
 
-    auto closeText = [&] {
-        if (blockStart >= 0)
-            blocks.push_back({base + blockStart, blockEnd - blockStart, false, {}, true, {}});
+    auto openBlock = [&](qsizetype at, Kind kind, bool opens) {
+        blockStart = at;
+        blockEnd = at;
+        blockKind = kind;
+        blockOpens = opens;
+    };
+    // A quote or table goes on up to a blank line; a line of other text belongs to it as well.
+    auto continuesQuoteOrTable = [&] {
+        return blockStart >= 0 && blockKind != Kind::text && !blankSeen;
+    };
+    auto closeBlock = [&] {
+        // A piece that goes on in a later one holds a line at least; with none yet, it is no block.
+        if (blockStart >= 0 && blockEnd > blockStart)
+            blocks.push_back({base + blockStart, blockEnd - blockStart, blockKind, {}, blockOpens, {}});
         blockStart = -1;
+        blockKind = Kind::text;
+        blockOpens = true;
         blockIsList = false;
         blankSeen = false;
     };
     auto pushPiece = [&](qsizetype end) {
-        blocks.push_back({base + pieceStart, end - pieceStart, true, fence->language, pieceOpensFence, *fence});
+        blocks.push_back({base + pieceStart, end - pieceStart, Kind::code, fence->language, pieceOpensFence, *fence});
     };
+
+    if (continued && continued->kind == Kind::code) {
+        fence = continued->fence;
+        pieceOpensFence = false;
+    } else if (continued && continued->kind != Kind::text) {
+        openBlock(0, continued->kind, false);
+    }
 
     qsizetype pos = 0;
     const qsizetype size = text.size();
@@ -136,8 +182,9 @@ std::vector<MarkdownBlock> MarkdownBlocks::split(QStringView text, qsizetype bas
 
         QChar c;
         const int run = fenceRun(line, &c);
+        const bool indented = line.startsWith(QLatin1String("  ")) || line.startsWith(QLatin1Char('\t'));
         if (run > 0) {
-            closeText();
+            closeBlock();
             const QStringView info = stripIndent(line, 3).mid(run).trimmed();
             const qsizetype space = info.indexOf(QLatin1Char(' '));
             fence = MarkdownFence{c, run, (space < 0 ? info : info.left(space)).toString()};
@@ -147,16 +194,28 @@ std::vector<MarkdownBlock> MarkdownBlocks::split(QStringView text, qsizetype bas
             if (blockStart >= 0)
                 blankSeen = true;
         } else if (isHeading(line)) {
-            closeText();
-            blocks.push_back({base + pos, lineEnd - pos, false, {}, true, {}});
+            closeBlock();
+            blocks.push_back({base + pos, lineEnd - pos, Kind::text, {}, true, {}});
+        } else if (continuesQuoteOrTable()) {
+            if (lineEnd - blockStart > maxBlockLength) {
+                const Kind kind = blockKind;
+                closeBlock();
+                openBlock(pos, kind, false); // the quote or table goes on in a piece of its own
+            }
+            blockEnd = lineEnd;
+        } else if (!(blockIsList && indented)
+                   && (isQuoteLine(line) || (line.contains(QLatin1Char('|')) && isTableDelimiter(lineFrom(text, span.next))))) {
+            closeBlock();
+            openBlock(pos, isQuoteLine(line) ? Kind::quote : Kind::table, true);
+            blockEnd = lineEnd;
         } else {
-            const bool indented = line.startsWith(QLatin1String("  ")) || line.startsWith(QLatin1Char('\t'));
-            if (blockStart >= 0 && blankSeen && !(blockIsList && (isListItem(line) || indented)))
-                closeText();
+            const bool listGoesOn = blockIsList && (isListItem(line) || indented);
+            if (blockStart >= 0 && (blockKind != Kind::text || (blankSeen && !listGoesOn)))
+                closeBlock();
             if (blockStart >= 0 && lineEnd - blockStart > maxBlockLength)
-                closeText(); // the block goes on in a piece of its own
+                closeBlock(); // the block goes on in a piece of its own
             if (blockStart < 0) {
-                blockStart = pos;
+                openBlock(pos, Kind::text, true);
                 blockIsList = isListItem(line);
             }
             blankSeen = false;
@@ -167,7 +226,7 @@ std::vector<MarkdownBlock> MarkdownBlocks::split(QStringView text, qsizetype bas
     }
     if (fence)
         pushPiece(size);
-    closeText();
+    closeBlock();
     return blocks;
 }
 
@@ -186,4 +245,20 @@ QString MarkdownBlocks::codeBody(QStringView block, bool opensFence)
     if (fenceRun(lastLine, &c) > 0)
         body = lastStart < 0 ? QStringView() : body.left(lastStart);
     return body.toString();
+}
+
+QString MarkdownBlocks::quoteBody(QStringView block)
+{
+    QStringList lines;
+    for (QStringView line : block.split(QLatin1Char('\n'))) {
+        QStringView body = stripIndent(line, 3);
+        if (body.startsWith(QLatin1Char('>'))) {
+            body = body.mid(1);
+            if (body.startsWith(QLatin1Char(' ')))
+                body = body.mid(1);
+            line = body;
+        }
+        lines << line.toString();
+    }
+    return lines.join(QLatin1Char('\n'));
 }

@@ -8,12 +8,15 @@
 // fence), so that each block can be rendered as a small document of its own. A code fence is kept
 // whole with its fence lines; an unclosed fence runs to the end of the text. Blank lines between
 // blocks belong to no block.
+// Block quotes and tables are blocks of their own kind as well: a quote is drawn with its own bar
+// around the blocks it holds, a table scrolls sideways on its own.
 //
 // No block is longer than maxBlockLength (but for a code piece's closing fence line): a longer one
-// is cut into pieces at line ends, and a line longer than that at a space (or anywhere, never inside a surrogate pair). A growing reply then
-// only ever renders its last piece again, whatever the size of the block it is in. The pieces of
-// a code fence after the first hold code lines only (`opensFence` false) and carry the fence, so
-// that cutting can go on from the start of any piece.
+// is cut into pieces at line ends, and a line longer than that at a space (or anywhere, never
+// inside a surrogate pair). A growing reply then only ever renders its last piece again, whatever
+// the size of the block it is in. The pieces of a code fence, quote or table after the first
+// (`opensBlock` false) keep the kind of their block, and code pieces hold code lines only and
+// carry the fence, so that cutting can go on from the start of any piece.
 struct MarkdownFence {
     QChar character;
     int length = 0;
@@ -22,21 +25,27 @@ struct MarkdownFence {
 };
 
 struct MarkdownBlock {
+    enum class Kind { text, code, quote, table };
     qsizetype start = 0;
     qsizetype length = 0;
-    bool isCode = false;
+    Kind kind = Kind::text;
     QString language; // the fence's info word, code blocks only
-    bool opensFence = true; // code only: the block starts with the fence's opening line
+    // False for a later piece of a code fence, quote or table that was cut for its length: it
+    // goes on in the block before (a code piece then does not start with the fence's opening line).
+    bool opensBlock = true;
     MarkdownFence fence; // code only
     bool operator==(const MarkdownBlock &) const = default;
 };
 
 namespace MarkdownBlocks {
 constexpr qsizetype maxBlockLength = 4096;
-// Blocks of `text`, whose offsets are relative to `base` added. With `insideFence`, the text
-// starts inside that code fence, after its opening line (a piece that does not open its fence).
-std::vector<MarkdownBlock> split(QStringView text, qsizetype base = 0, const MarkdownFence *insideFence = nullptr);
+// Blocks of `text`, whose offsets are relative to `base` added. With `continued`, the text starts
+// inside that block, a piece of a code fence, quote or table: the text goes on in its fence or
+// its kind.
+std::vector<MarkdownBlock> split(QStringView text, qsizetype base = 0, const MarkdownBlock *continued = nullptr);
 // The body of a code block: the lines between its fences (all of its lines up to a closing fence
 // when it does not open its fence).
 QString codeBody(QStringView block, bool opensFence = true);
+// The Markdown a quote holds: its lines without their quote markers.
+QString quoteBody(QStringView block);
 }

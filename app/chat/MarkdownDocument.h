@@ -10,10 +10,13 @@
 #include "shell/NorvoTheme.h"
 
 class QTextDocument;
+class QTextTable;
 
 // Fills a TextEdit's document with one block of a reply's Markdown. Raw HTML in the text is shown
 // as the characters it is made of, never taken as markup (QML's MarkdownText would take `Vec<T>`
-// or `<div>` as tags and drop what follows), and links take the given colour.
+// or `<div>` as tags and drop what follows), and links take the given colour. Tables get single thin
+// borders in `tableBorderColor`, padded cells and a header row shaded in `tableHeaderColor`; a
+// link in a heading keeps the heading's size.
 //
 //     TextEdit { id: edit; MarkdownDocument { document: edit.textDocument; markdown: "Use Vec<T>" } }
 class MarkdownDocument : public QObject {
@@ -22,29 +25,47 @@ class MarkdownDocument : public QObject {
     Q_PROPERTY(QQuickTextDocument *document READ document WRITE setDocument NOTIFY documentChanged)
     Q_PROPERTY(QString markdown READ markdown WRITE setMarkdown NOTIFY markdownChanged)
     Q_PROPERTY(QColor linkColor READ linkColor WRITE setLinkColor NOTIFY linkColorChanged)
+    Q_PROPERTY(QColor tableBorderColor READ tableBorderColor WRITE setTableBorderColor NOTIFY tableColorsChanged)
+    Q_PROPERTY(QColor tableHeaderColor READ tableHeaderColor WRITE setTableHeaderColor NOTIFY tableColorsChanged)
 public:
+    // The colours a block is drawn with.
+    struct Style {
+        QColor link = QColor::fromRgba(NorvoTheme::accent);
+        QColor tableBorder = QColor(0xE3, 0xE5, 0xE8);
+        QColor tableHeader = QColor(0xF4, 0xF5, 0xF7);
+    };
+
     explicit MarkdownDocument(QObject *parent = nullptr) : QObject(parent) {}
 
     QQuickTextDocument *document() const { return m_document; }
     void setDocument(QQuickTextDocument *document);
     QString markdown() const { return m_markdown; }
     void setMarkdown(const QString &markdown);
-    QColor linkColor() const { return m_linkColor; }
+    QColor linkColor() const { return m_style.link; }
     void setLinkColor(const QColor &color);
+    QColor tableBorderColor() const { return m_style.tableBorder; }
+    void setTableBorderColor(const QColor &color);
+    QColor tableHeaderColor() const { return m_style.tableHeader; }
+    void setTableHeaderColor(const QColor &color);
 
-    // Puts `markdown` into `document`: GitHub's dialect without raw HTML, links in `linkColor`.
-    static void render(QTextDocument *document, const QString &markdown, const QColor &linkColor);
+    // Puts `markdown` into `document`: GitHub's dialect without raw HTML, drawn with `style`.
+    static void render(QTextDocument *document, const QString &markdown, const Style &style);
 
 signals:
     void documentChanged();
     void markdownChanged();
     void linkColorChanged();
+    void tableColorsChanged();
 
 private:
     void render();
+    void setStyleColor(QColor Style::*member, const QColor &color);
     static void colourLinks(QTextDocument *document, const QColor &linkColor);
+    static void sizeHeadings(QTextDocument *document);
+    static void frameTables(QTextDocument *document, const Style &style);
+    static void frameTable(QTextTable *table, const Style &style);
 
     QPointer<QQuickTextDocument> m_document;
     QString m_markdown;
-    QColor m_linkColor = QColor::fromRgba(NorvoTheme::accent);
+    Style m_style;
 };

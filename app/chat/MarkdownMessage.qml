@@ -1,60 +1,154 @@
 import QtQuick
+import QtQuick.Controls
 import Norvo
 
 // An agent reply as Markdown: one small selectable document per block; code blocks in a
-// monospace font with highlighting. Only the blocks that change are rendered again.
-Column {
+// monospace font with highlighting, quotes behind a bar in the theme's secondary colour, tables
+// that scroll sideways when wider than the reply. Only the blocks that change are rendered again.
+// One selection runs across all blocks.
+Item {
     id: message
     property string text
     property bool dark: false
     property color textColor: dark ? "white" : "black"
     property int fontSize: 15
     property int codeFontSize: 13
-    spacing: 8
+    // False for a message inside another one (a quote's blocks): the outer one selects across both.
+    property bool ownsSelection: true
+    readonly property color quoteBarColor: ThemeHost.scheme.secondary
+    // A table's lines and its header row's shade, visible on the reply's bubble.
+    readonly property color tableLineColor: dark ? "#3A3A3A" : "#D5D8DC"
+    readonly property color tableHeaderColor: dark ? "#2A2A2A" : "#E6E8EB"
+
+    implicitHeight: blockColumn.implicitHeight
 
     MarkdownBlockModel { id: blocks; text: message.text }
 
-    Repeater {
-        model: blocks
-        delegate: Loader {
-            id: block
-            required property string blockText
-            required property bool isCode
-            required property string language
-            width: message.width
-            sourceComponent: isCode ? codeBlock : textBlock
+    Column {
+        id: blockColumn
+        width: message.width
+        spacing: 8
 
-            Component {
-                id: textBlock
-                TextEdit {
-                    id: textBlockEdit
-                    objectName: "markdownBlock"
-                    width: message.width
-                    readOnly: true
-                    selectByMouse: true
-                    wrapMode: TextEdit.Wrap
-                    // The document is filled from C++: raw HTML in a reply stays text.
-                    textFormat: TextEdit.MarkdownText
-                    color: message.textColor
-                    font.pixelSize: message.fontSize
-                    onLinkActivated: (link) => LinkPreviewFetcher.openLink(link)
-                    HoverHandler { cursorShape: parent.hoveredLink ? Qt.PointingHandCursor : Qt.IBeamCursor }
-                    MarkdownDocument { id: blockDocument; markdown: blockText; linkColor: ThemeHost.colors.accentColor }
-                    // Only once the TextEdit is complete: completing it resets its document.
-                    Component.onCompleted: blockDocument.document = textDocument
+        Repeater {
+            model: blocks
+            delegate: Loader {
+                id: block
+                required property string blockText
+                required property string kind
+                required property string language
+                width: message.width
+                sourceComponent: ({ "text": textBlock, "code": codeBlock, "quote": quoteBlock, "table": tableBlock })[kind]
+
+                Component {
+                    id: textBlock
+                    TextEdit {
+                        objectName: "markdownBlock"
+                        width: message.width
+                        readOnly: true
+                        selectByMouse: true
+                        persistentSelection: true
+                        wrapMode: TextEdit.Wrap
+                        // The document is filled from C++: raw HTML in a reply stays text.
+                        textFormat: TextEdit.MarkdownText
+                        color: message.textColor
+                        font.pixelSize: message.fontSize
+                        onLinkActivated: (link) => LinkPreviewFetcher.openLink(link)
+                        HoverHandler { cursorShape: parent.hoveredLink ? Qt.PointingHandCursor : Qt.IBeamCursor }
+                        MarkdownDocument { id: blockDocument; markdown: block.blockText; linkColor: ThemeHost.colors.accentColor }
+                        // Only once the TextEdit is complete: completing it resets its document.
+                        Component.onCompleted: blockDocument.document = textDocument
+                    }
                 }
-            }
-            Component {
-                id: codeBlock
-                CodeBlock {
-                    width: message.width
-                    code: blockText
-                    language: block.language
-                    dark: message.dark
-                    textColor: message.textColor
-                    fontSize: message.codeFontSize
+                Component {
+                    id: codeBlock
+                    CodeBlock {
+                        width: message.width
+                        code: block.blockText
+                        language: block.language
+                        dark: message.dark
+                        textColor: message.textColor
+                        fontSize: message.codeFontSize
+                    }
+                }
+                Component {
+                    id: quoteBlock
+                    Item {
+                        objectName: "quoteBlock"
+                        width: message.width
+                        implicitHeight: quoted.implicitHeight
+                        Rectangle {
+                            objectName: "quoteBar"
+                            width: 3
+                            height: parent.height
+                            radius: 1.5
+                            color: message.quoteBarColor
+                        }
+                        // What the quote holds is Markdown of its own: paragraphs, lists, code.
+                        Loader {
+                            id: quoted
+                            x: 14
+                            width: parent.width - 14
+                            source: "MarkdownMessage.qml"
+                            onLoaded: {
+                                item.ownsSelection = false
+                                item.width = Qt.binding(() => quoted.width)
+                                item.text = Qt.binding(() => block.blockText)
+                                item.dark = Qt.binding(() => message.dark)
+                                item.textColor = Qt.binding(() => message.textColor)
+                                item.fontSize = Qt.binding(() => message.fontSize)
+                                item.codeFontSize = Qt.binding(() => message.codeFontSize)
+                            }
+                        }
+                    }
+                }
+                Component {
+                    id: tableBlock
+                    // Wider than the reply: the table scrolls sideways within it.
+                    Flickable {
+                        objectName: "tableBlock"
+                        width: message.width
+                        implicitHeight: tableText.implicitHeight + (tableScrollBar.visible ? tableScrollBar.height : 0)
+                        contentWidth: tableText.implicitWidth
+                        contentHeight: tableText.implicitHeight
+                        flickableDirection: Flickable.HorizontalFlick
+                        boundsBehavior: Flickable.StopAtBounds
+                        clip: true
+                        ScrollBar.horizontal: ScrollBar {
+                            id: tableScrollBar
+                            policy: ScrollBar.AsNeeded
+                        }
+                        TextEdit {
+                            id: tableText
+                            objectName: "markdownBlock"
+                            readOnly: true
+                            selectByMouse: true
+                            persistentSelection: true
+                            wrapMode: TextEdit.NoWrap
+                            textFormat: TextEdit.MarkdownText
+                            color: message.textColor
+                            font.pixelSize: message.fontSize
+                            onLinkActivated: (link) => LinkPreviewFetcher.openLink(link)
+                            HoverHandler { cursorShape: parent.hoveredLink ? Qt.PointingHandCursor : Qt.IBeamCursor }
+                            MarkdownDocument {
+                                id: tableDocument
+                                markdown: block.blockText
+                                linkColor: ThemeHost.colors.accentColor
+                                tableBorderColor: message.tableLineColor
+                                tableHeaderColor: message.tableHeaderColor
+                            }
+                            Component.onCompleted: tableDocument.document = textDocument
+                        }
+                    }
                 }
             }
         }
+    }
+
+    ReplySelection {
+        objectName: "replySelection"
+        anchors.fill: blockColumn
+        target: blockColumn
+        enabled: message.ownsSelection
+        visible: message.ownsSelection
     }
 }

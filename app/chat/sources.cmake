@@ -1,5 +1,6 @@
 set(chat_SOURCES
     ChatMessageListModel.cpp ChatMessageListModel.h
+    ChatDrafts.cpp ChatDrafts.h
     ChatModelSettings.cpp ChatModelSettings.h
     ChatText.cpp ChatText.h
     LinkPreview.cpp LinkPreview.h
@@ -8,6 +9,7 @@ set(chat_SOURCES
     MarkdownBlockModel.cpp MarkdownBlockModel.h
     MarkdownBlocks.cpp MarkdownBlocks.h
     MarkdownDocument.cpp MarkdownDocument.h
+    ReplySelection.cpp ReplySelection.h
     ChatPageState.cpp ChatPageState.h
     ChatRecord.cpp ChatRecord.h
     ChatRoute.h

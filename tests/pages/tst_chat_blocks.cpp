@@ -21,11 +21,26 @@ ChatMessage message(const char *author, qint64 createdAt)
     return m;
 }
 
+QString kindMark(const MarkdownBlock &block)
+{
+    switch (block.kind) {
+    case MarkdownBlock::Kind::code:
+        return QStringLiteral("CODE[%1]:").arg(block.language);
+    case MarkdownBlock::Kind::quote:
+        return QStringLiteral("QUOTE:");
+    case MarkdownBlock::Kind::table:
+        return QStringLiteral("TABLE:");
+    case MarkdownBlock::Kind::text:
+        break;
+    }
+    return {};
+}
+
 QStringList blockTexts(const QString &text)
 {
     QStringList out;
     for (const MarkdownBlock &block : MarkdownBlocks::split(text))
-        out << (block.isCode ? QStringLiteral("CODE[%1]:").arg(block.language) : QString()) + text.mid(block.start, block.length);
+        out << kindMark(block) + text.mid(block.start, block.length);
     return out;
 }
 
@@ -50,7 +65,17 @@ private slots:
         QTest::newRow("shorter fence does not close")
             << "````\n```\n````" << QStringList{"CODE[]:````\n```\n````"};
         QTest::newRow("table is one block")
-            << "| a | b |\n|---|---|\n| 1 | 2 |\n\nend" << QStringList{"| a | b |\n|---|---|\n| 1 | 2 |", "end"};
+            << "| a | b |\n|---|---|\n| 1 | 2 |\n\nend" << QStringList{"TABLE:| a | b |\n|---|---|\n| 1 | 2 |", "end"};
+        QTest::newRow("table right under a paragraph")
+            << "Intro:\n| a | b |\n| :-- | --: |\n| 1 | 2 |" << QStringList{"Intro:", "TABLE:| a | b |\n| :-- | --: |\n| 1 | 2 |"};
+        QTest::newRow("pipes without a delimiter row are text") << "a | b\nc | d" << QStringList{"a | b\nc | d"};
+        QTest::newRow("quote with code and a lazy line")
+            << "> see:\n> ```py\n> x = 1\n> ```\nlazy\n\nafter"
+            << QStringList{"QUOTE:> see:\n> ```py\n> x = 1\n> ```\nlazy", "after"};
+        QTest::newRow("quote interrupts a paragraph, blank line ends it")
+            << "text\n> q1\n>\n> q2\n\n> other" << QStringList{"text", "QUOTE:> q1\n>\n> q2", "QUOTE:> other"};
+        QTest::newRow("quote marker inside a list item stays in the list")
+            << "- item\n  > inner" << QStringList{"- item\n  > inner"};
         QTest::newRow("loose list stays one block")
             << "- a\n\n- b\n  more\n\nnext" << QStringList{"- a\n\n- b\n  more", "next"};
     }
@@ -61,32 +86,45 @@ private slots:
         QCOMPARE(blockTexts(text), blocks);
     }
 
-    // No block is longer than a block may be: long paragraphs, code fences and lines are cut into
-    // pieces, and the pieces together hold the whole text (code: every line of the fence body).
+    // No block is longer than a block may be: long paragraphs, code fences, quotes, tables and
+    // lines are cut into pieces of the same kind, and the pieces together hold the whole text
+    // (code: every line of the fence body).
     void longBlocksAreCutIntoPieces_data()
     {
+        using Kind = MarkdownBlock::Kind;
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("isCode");
+        QTest::addColumn<int>("kind");
         const qsizetype max = MarkdownBlocks::maxBlockLength;
         QString paragraph;
         for (int i = 0; paragraph.size() < 3 * max; ++i)
             paragraph += QStringLiteral("line %1 of a long paragraph\n").arg(i);
-        QTest::newRow("paragraph of many lines") << paragraph.trimmed() << false;
+        QTest::newRow("paragraph of many lines") << paragraph.trimmed() << int(Kind::text);
         QString words;
         while (words.size() < 3 * max)
             words += QStringLiteral("word ");
-        QTest::newRow("one line of words") << words << false;
-        QTest::newRow("one line without a space") << QString(3 * max + 7, QLatin1Char('x')) << false;
+        QTest::newRow("one line of words") << words << int(Kind::text);
+        QTest::newRow("one line without a space") << QString(3 * max + 7, QLatin1Char('x')) << int(Kind::text);
         QString code = QStringLiteral("```cpp\n");
         for (int i = 0; code.size() < 3 * max; ++i)
             code += QStringLiteral("int value%1 = %1;\n").arg(i);
-        QTest::newRow("closed code fence") << code + QStringLiteral("```") << true;
-        QTest::newRow("open code fence") << code << true;
+        QTest::newRow("closed code fence") << code + QStringLiteral("```") << int(Kind::code);
+        QTest::newRow("open code fence") << code << int(Kind::code);
+        QString quote;
+        for (int i = 0; quote.size() < 3 * max; ++i)
+            quote += QStringLiteral("> line %1 of a long quote\n").arg(i);
+        QTest::newRow("quote of many lines") << quote.trimmed() << int(Kind::quote);
+        QTest::newRow("quote of one long line") << QStringLiteral("> ") + words << int(Kind::quote);
+        QString table = QStringLiteral("| n | square |\n|---|---|\n");
+        for (int i = 0; table.size() < 3 * max; ++i)
+            table += QStringLiteral("| %1 | %2 |\n").arg(i).arg(i * i);
+        QTest::newRow("table of many rows") << table.trimmed() << int(Kind::table);
     }
     void longBlocksAreCutIntoPieces()
     {
         QFETCH(QString, text);
-        QFETCH(bool, isCode);
+        QFETCH(int, kind);
+        const bool isCode = MarkdownBlock::Kind(kind) == MarkdownBlock::Kind::code;
+        const bool piecesGoOn = MarkdownBlock::Kind(kind) != MarkdownBlock::Kind::text;
         const std::vector<MarkdownBlock> blocks = MarkdownBlocks::split(text);
         QVERIFY(blocks.size() >= 3);
         QString joined;
@@ -95,10 +133,10 @@ private slots:
             // A code piece may go past the length by its closing fence line.
             QVERIFY2(block.length <= MarkdownBlocks::maxBlockLength + (isCode ? 16 : 0),
                      qPrintable(QString::number(block.length)));
-            QCOMPARE(block.isCode, isCode);
-            QCOMPARE(block.opensFence, !isCode || i == 0);
+            QCOMPARE(int(block.kind), kind);
+            QCOMPARE(block.opensBlock, !piecesGoOn || i == 0);
             const QStringView view = QStringView(text).mid(block.start, block.length);
-            joined += isCode ? MarkdownBlocks::codeBody(view, block.opensFence) + QLatin1Char('\n') : view.toString();
+            joined += isCode ? MarkdownBlocks::codeBody(view, block.opensBlock) + QLatin1Char('\n') : view.toString();
             if (isCode)
                 QCOMPARE(block.language, QString("cpp"));
         }
@@ -130,7 +168,13 @@ private slots:
         text += QStringLiteral("```\n\n");
         while (text.size() < 60000)
             text += QStringLiteral("A sentence in one very long line without a line end. ");
-        text += QStringLiteral("\n\n- a\n- b\n\n~~~\nplain\n");
+        text += QStringLiteral("\n\n- a\n- b\n\n");
+        for (int i = 0; i < 400; ++i)
+            text += QStringLiteral("> quoted line %1\n").arg(i) + (i % 50 == 0 ? QStringLiteral("a lazy line\n") : QString());
+        text += QStringLiteral("\nIntro:\n| n | square |\n|---|---|\n");
+        for (int i = 0; i < 600; ++i)
+            text += QStringLiteral("| %1 | %2 |\n").arg(i).arg(i * i);
+        text += QStringLiteral("\n~~~\nplain\n");
         MarkdownBlockModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         for (qsizetype end = std::min<qsizetype>(step, text.size()); ; end = std::min<qsizetype>(end + step, text.size())) {
@@ -173,6 +217,27 @@ private slots:
             text.trimmed().mid(text.trimmed().lastIndexOf(QLatin1Char('\n')) + 1)));
     }
 
+    void quoteBodyDropsTheMarkers()
+    {
+        QCOMPARE(MarkdownBlocks::quoteBody(u"> a\n>b\n>\n> ```js\n>   x\nlazy"), QString("a\nb\n\n```js\n  x\nlazy"));
+    }
+
+    void tableBecomesATableWhenItsDelimiterArrives()
+    {
+        MarkdownBlockModel model;
+        model.setText("Intro:\n| a | b |");
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.index(0).data(MarkdownBlockModel::KindRole).toString(), "text");
+        model.setText("Intro:\n| a | b |\n|---|---|\n> q");
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.index(1).data(MarkdownBlockModel::KindRole).toString(), "table");
+        QCOMPARE(model.index(1).data(MarkdownBlockModel::BlockTextRole).toString(), "| a | b |\n|---|---|\n> q");
+        model.setText("Intro:\n| a | b |\n|---|---|\n\n> q\n> ```\n> code");
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.index(2).data(MarkdownBlockModel::KindRole).toString(), "quote");
+        QCOMPARE(model.index(2).data(MarkdownBlockModel::BlockTextRole).toString(), "q\n```\ncode");
+    }
+
     void growingReplyChangesOnlyItsTail()
     {
         MarkdownBlockModel model;
@@ -200,8 +265,8 @@ private slots:
         QVERIFY(inserted.count() >= 2);
     }
 
-    // Text blocks next to each other are one row, up to the length of a block; a code block is
-    // always a row of its own.
+    // Text blocks next to each other are one row, up to the length of a block; a code block, a
+    // quote and a table are always rows of their own.
     void textBlocksRunTogetherIntoRows()
     {
         MarkdownBlockModel model;
@@ -210,6 +275,11 @@ private slots:
         QCOMPARE(model.index(0).data(MarkdownBlockModel::BlockTextRole).toString(), QString("# Title\n\nOne.\n\n- a\n- b"));
         QCOMPARE(model.index(1).data(MarkdownBlockModel::BlockTextRole).toString(), QString("code"));
         QCOMPARE(model.index(2).data(MarkdownBlockModel::BlockTextRole).toString(), QString("After."));
+        model.setText("One.\n\n> q\n\nTwo.\n\n| a |\n|---|\n\nThree.");
+        QCOMPARE(model.rowCount(), 5);
+        QCOMPARE(model.index(1).data(MarkdownBlockModel::KindRole).toString(), QString("quote"));
+        QCOMPARE(model.index(2).data(MarkdownBlockModel::BlockTextRole).toString(), QString("Two."));
+        QCOMPARE(model.index(3).data(MarkdownBlockModel::KindRole).toString(), QString("table"));
         QString paragraphs;
         for (int i = 0; paragraphs.size() < 3 * MarkdownBlocks::maxBlockLength; ++i)
             paragraphs += QStringLiteral("Paragraph %1.\n\n").arg(i);

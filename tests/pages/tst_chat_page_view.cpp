@@ -2,6 +2,10 @@
 // streamed reply rendered as Markdown blocks, with its tips line, and the input is emptied; a
 // reply with angle brackets outside code is drawn whole; links are drawn in the accent colour;
 // scrolling up with the wheel loads the older messages of a long chat down to the first one.
+// The message box grows up to 40 % of the pane and then scrolls, keeps a draft per chat; stop and
+// retry have their own row; a "thinking" indicator holds the reply's place; a user who scrolled up
+// stays put while a reply grows and gets a "jump to latest" control; quotes, tables and headings
+// are drawn as a reader expects; one selection runs across the blocks of a reply.
 
 #include "AwaitReply.h"
 #include "DevServiceProcess.h"
@@ -10,17 +14,24 @@
 #include "chat/MessageBuilder.h"
 #include "database/MessageProvider.h"
 #include "network/Api.h"
+#include "shell/NorvoLocalManager.h"
 #include "shell/ShellSetup.h"
 #include "shell/ThemeHost.h"
 #include "shell/XRouter.h"
 #include "startup/CacheManager.h"
 #include "startup/LoginManager.h"
 
+#include <QAbstractItemModel>
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickTextDocument>
 #include <QQuickWindow>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <QTextTable>
 #include <QUuid>
 #include <QtTest>
 #include <cstdlib>
@@ -94,9 +105,97 @@ private:
         const MessageBuilder builder(QStringLiteral("Stored"));
         for (qsizetype i = 0; i < texts.size(); ++i)
             store.insertMessage(i % 2 == 0 ? builder.agentReplyMsg(QString(), texts[i]) : builder.questionMsg(texts[i]), QString());
+        openChat(chatId);
+        return chatId;
+    }
+
+    static void openChat(const QString &chatId)
+    {
         XRouter::router().push("chat", {{"uuid", chatId}, {"chatName", "Stored"}, {"maxTokens", "1000"},
                                         {"needContext", "true"}, {"promptId", ""}});
-        return chatId;
+    }
+
+    // The last shown item named `name`: the one of the chat on top.
+    QQuickItem *onTop(const QString &name) const
+    {
+        const QList<QQuickItem *> items = OffscreenQuickWindow::findItems(view.contentItem(), name);
+        for (auto it = items.crbegin(); it != items.crend(); ++it) {
+            if (shown(*it))
+                return *it;
+        }
+        return nullptr;
+    }
+
+    static QRectF sceneRect(QQuickItem *item)
+    {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    }
+
+    // The chat on top, still, with its input focused by a click.
+    QQuickItem *focusedInput()
+    {
+        QQuickItem *list = nullptr;
+        if (!QTest::qWaitFor([&] { return (list = topConversation()) && list->property("count").toInt() > 0; }))
+            return nullptr;
+        QQuickItem *input = onTop("input");
+        if (!input)
+            return nullptr;
+        view.click(input);
+        return QTest::qWaitFor([&] { return input->hasActiveFocus(); }) ? input : nullptr;
+    }
+
+    void sendTyped(const QString &text)
+    {
+        QQuickItem *input = focusedInput();
+        QVERIFY(input);
+        view.type(text);
+        view.key(Qt::Key_Return);
+        QTRY_COMPARE(input->property("text").toString(), QString());
+    }
+
+    // The cursor of the message box lies inside the part of the box that is shown.
+    bool caretShown(QQuickItem *input) const
+    {
+        QQuickItem *box = onTop("inputScroller");
+        const QRectF caret = input->mapRectToScene(input->property("cursorRectangle").toRectF());
+        return box && sceneRect(box).adjusted(-1, -1, 1, 1).contains(caret);
+    }
+
+    // A press, a move in steps and a release, as a mouse drags.
+    void drag(QPointF from, QPointF to)
+    {
+        QQuickWindow *window = view.window();
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from.toPoint());
+        const int steps = 10;
+        for (int i = 1; i <= steps; ++i)
+            QTest::mouseMove(window, (from + (to - from) * (double(i) / steps)).toPoint(), 16);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to.toPoint(), 16);
+    }
+
+    void saveScreenshot(const QString &name) const
+    {
+        if (const QByteArray out = qgetenv("NORVO_SCREENSHOT_DIR"); !out.isEmpty())
+            view.window()->grabWindow().save(QDir(QString::fromLocal8Bit(out)).filePath(name + ".png"));
+    }
+
+    // With NORVO_SCREENSHOT_DIR set: the screen as it is now, at phone and desktop sizes, light
+    // and dark, as <name>-<phone|desktop>-<light|dark>.png.
+    void saveScreenshotsInEveryForm(const QString &name)
+    {
+        if (qEnvironmentVariableIsEmpty("NORVO_SCREENSHOT_DIR"))
+            return;
+        const QSize phone = view.window()->size();
+        for (const QSize size : {phone, QSize(1080, 720)}) {
+            view.window()->resize(size);
+            QTRY_COMPARE(view.contentItem()->width(), qreal(size.width()));
+            for (const bool dark : {false, true}) {
+                ThemeHost::instance().setMode(dark ? NorvoTheme::Mode::dark : NorvoTheme::Mode::light);
+                saveScreenshot(QStringLiteral("%1-%2-%3").arg(name, size == phone ? "phone" : "desktop", dark ? "dark" : "light"));
+            }
+        }
+        ThemeHost::instance().setMode(NorvoTheme::Mode::light);
+        view.window()->resize(phone);
+        QTRY_COMPARE(view.contentItem()->width(), qreal(phone.width()));
     }
 
     // The conversation of the chat on top, once its stack is still.
@@ -115,6 +214,16 @@ private:
         QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, index));
         return item;
     }
+
+    // A message's text from the model (row 0 the newest): its delegate is gone once scrolled away.
+    static QString messageText(QQuickItem *list, int row)
+    {
+        const auto *model = list->property("model").value<QAbstractItemModel *>();
+        if (!model || model->rowCount() <= row)
+            return {};
+        return model->index(row, 0).data(model->roleNames().key("text")).toString();
+    }
+    static QString newestText(QQuickItem *list) { return messageText(list, 0); }
 
     // Whether some of `item` lies inside the list's visible area.
     static bool inViewport(QQuickItem *list, QQuickItem *item)
@@ -174,6 +283,11 @@ private slots:
         XRouter::router().push("chat", {{"uuid", chatId}, {"chatName", "Markdown"}, {"maxTokens", "1000"},
                                         {"needContext", "true"}, {"promptId", ""}});
         QVERIFY2(view.load(), qPrintable(view.errorText()));
+    }
+
+    void cleanup()
+    {
+        QVERIFY(service.resetControls());
     }
 
     void streamedReplyIsShownAsMarkdown()
@@ -337,6 +451,393 @@ private slots:
         QTRY_VERIFY(!list->property("moving").toBool());
         QCOMPARE(list->property("count").toInt(), 200);
         QVERIFY(firstShown());
+        closeTopChat();
+    }
+
+    void messageBoxGrowsThenScrollsInside()
+    {
+        openChatWith({"Hello"});
+        QQuickItem *input = focusedInput();
+        QVERIFY(input);
+        QQuickItem *box = onTop("inputScroller");
+        QQuickItem *list = topConversation();
+        const qreal oneLine = box->height();
+        QQuickItem *page = list;
+        while (page && !page->inherits("QQuickPage"))
+            page = page->parentItem();
+        QVERIFY(page);
+        const qreal limit = page->height() * 0.4;
+
+        // Shift+Return starts a new line: the box grows with its text.
+        view.type("first line");
+        QTest::keyClick(view.window(), Qt::Key_Return, Qt::ShiftModifier);
+        view.type("second line");
+        QTRY_VERIFY(box->height() > oneLine);
+        QCOMPARE(input->property("text").toString(), QString("first line\nsecond line"));
+        QVERIFY(caretShown(input));
+
+        // Thirty lines: it stops at 40 % of the pane and scrolls inside, the caret at the end in view.
+        for (int line = 3; line <= 30; ++line) {
+            QTest::keyClick(view.window(), Qt::Key_Return, Qt::ShiftModifier);
+            view.type(QStringLiteral("line %1").arg(line));
+        }
+        QTRY_VERIFY(qAbs(box->height() - limit) <= 1);
+        QTRY_VERIFY2(caretShown(input), "the caret left the box");
+        QVERIFY(list->height() >= page->height() * 0.3); // the conversation keeps its room
+        saveScreenshot("chat-draft-30-lines");
+
+        // A pasted hundred lines: same height, the end in view, the send control on top and working.
+        QStringList hundred;
+        for (int line = 1; line <= 100; ++line)
+            hundred << QStringLiteral("pasted %1").arg(line);
+        QGuiApplication::clipboard()->setText(hundred.join('\n'));
+        QTest::keyClick(view.window(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(view.window(), Qt::Key_V, Qt::ControlModifier);
+        QTRY_COMPARE(input->property("text").toString(), hundred.join('\n'));
+        QVERIFY(qAbs(box->height() - limit) <= 1);
+        QTRY_VERIFY2(caretShown(input), "the caret left the box after the paste");
+        QQuickItem *send = onTop("sendButton");
+        QVERIFY(send && view.isOnTop(send));
+
+        // Return sends it all.
+        view.key(Qt::Key_Return);
+        QTRY_COMPARE(input->property("text").toString(), QString());
+        QTRY_VERIFY(qAbs(box->height() - oneLine) <= 1);
+        QTRY_COMPARE_WITH_TIMEOUT(messageText(list, 1), hundred.join('\n'), 20000);
+        closeTopChat();
+    }
+
+    void draftsAreKeptPerChat()
+    {
+        const QString first = openChatWith({"First chat"});
+        QQuickItem *input = focusedInput();
+        QVERIFY(input);
+        view.type("half a thought");
+        closeTopChat();
+
+        const QString second = openChatWith({"Second chat"});
+        QVERIFY((input = focusedInput()));
+        QCOMPARE(input->property("text").toString(), QString());
+        view.type("other words");
+        closeTopChat();
+
+        openChat(first);
+        QTRY_VERIFY((input = onTop("input")) && topConversation());
+        QCOMPARE(input->property("text").toString(), QString("half a thought"));
+        // Typing goes on where the draft ends.
+        QVERIFY((input = focusedInput()));
+        QTest::keyClick(view.window(), Qt::Key_End, Qt::ControlModifier);
+        view.type(" more");
+        QCOMPARE(input->property("text").toString(), QString("half a thought more"));
+        // Sent, it is no draft any more.
+        view.key(Qt::Key_Return);
+        QTRY_COMPARE(input->property("text").toString(), QString());
+        closeTopChat();
+
+        openChat(first);
+        QTRY_VERIFY((input = onTop("input")) && topConversation());
+        QCOMPARE(input->property("text").toString(), QString());
+        closeTopChat();
+        openChat(second);
+        QTRY_VERIFY((input = onTop("input")) && topConversation());
+        QCOMPARE(input->property("text").toString(), QString("other words"));
+        closeTopChat();
+    }
+
+    // From the send to the first word the reply's place shows the indicator, and stop works then.
+    void thinkingIndicatorHoldsTheReplysPlace()
+    {
+        openChatWith({"Hello"});
+        QVERIFY(service.control(R"({"holdReplies": true})"));
+        sendTyped("Are you there");
+        QQuickItem *list = topConversation();
+        QTRY_VERIFY(delegateAt(list, 0) && delegateAt(list, 0)->property("isUser").toBool());
+
+        QQuickItem *indicator = nullptr;
+        QTRY_VERIFY((indicator = onTop("thinkingIndicator")));
+        QTRY_VERIFY(view.isOnTop(indicator));
+        // Under the question, in view, where the reply will come.
+        const QRectF question = sceneRect(delegateAt(list, 0));
+        QTRY_VERIFY(sceneRect(indicator).top() >= question.bottom());
+        QVERIFY(sceneRect(list).contains(sceneRect(indicator)));
+        QQuickItem *stop = onTop("stopRetry");
+        QVERIFY(stop && view.isOnTop(stop));
+        QCOMPARE(stop->property("text").toString(), "■  " + NorvoLocalManager::of().text("regenerateStop"));
+        saveScreenshotsInEveryForm("chat-thinking");
+
+        view.click(stop);
+        QTRY_VERIFY(!onTop("thinkingIndicator"));
+        QTRY_COMPARE(onTop("stopRetry")->property("text").toString(), "⟳  " + NorvoLocalManager::of().text("regenerate"));
+        QCOMPARE(delegateAt(list, 0)->property("text").toString(), QString("Are you there"));
+
+        // Retry asks the same question again; it is not lost nor doubled.
+        QVERIFY(service.resetControls());
+        view.click(onTop("stopRetry"));
+        QTRY_VERIFY_WITH_TIMEOUT(delegateAt(list, 0) && !delegateAt(list, 0)->property("isUser").toBool()
+                                     && !onTop("stopRetry"),
+                                 20000);
+        QVERIFY(!onTop("thinkingIndicator"));
+        QCOMPARE(list->property("count").toInt(), 3); // the stored reply, the question, the answer
+        QCOMPARE(delegateAt(list, 1)->property("text").toString(), QString("Are you there"));
+        closeTopChat();
+    }
+
+    // Stop and retry sit in their own row: the reply's last line, an error text included, stays
+    // visible and reachable above them.
+    void stopAndRetryNeverCoverTheReply()
+    {
+        openChatWith({"Hello"});
+        QVERIFY(service.control(R"({"paceMs": 40})"));
+        sendTyped("Tell me a long story about rows");
+        QQuickItem *list = topConversation();
+        QTRY_VERIFY_WITH_TIMEOUT(delegateAt(list, 0) && !delegateAt(list, 0)->property("isUser").toBool(), 20000);
+        QQuickItem *stop = onTop("stopRetry");
+        QVERIFY(stop);
+        const auto lastLineReachable = [&] {
+            QQuickItem *reply = delegateAt(list, 0);
+            const QList<QQuickItem *> blocks = OffscreenQuickWindow::findItems(reply, "markdownBlock");
+            if (blocks.isEmpty())
+                return false;
+            QQuickItem *last = blocks.constLast();
+            const QPointF lastLine = last->mapToScene(QPointF(4, last->height() - 4));
+            return !sceneRect(onTop("stopRetry")).intersects(sceneRect(list)) && sceneRect(list).contains(lastLine)
+                && OffscreenQuickWindow::isWithin(view.itemOnTopAt(lastLine), reply);
+        };
+        for (int turn = 0; turn < 3; ++turn) {
+            const qsizetype before = newestText(list).size();
+            QTRY_VERIFY_WITH_TIMEOUT(newestText(list).size() > before, 20000);
+            QTRY_VERIFY2(lastLineReachable(), "the reply's last line is covered while it grows");
+        }
+        QVERIFY(service.resetControls());
+
+        // A failed send: the error text shows above the retry control.
+        view.click(onTop("stopRetry"));
+        QTRY_VERIFY(!onTop("stopRetry") || onTop("stopRetry")->property("text").toString().startsWith("⟳"));
+        QVERIFY(service.control(R"({"fail": 500})"));
+        QTRY_VERIFY(onTop("input"));
+        sendTyped("Is anyone there");
+        QTRY_VERIFY_WITH_TIMEOUT(onTop("stopRetry") && onTop("stopRetry")->property("text").toString().startsWith("⟳")
+                                     && !delegateAt(list, 0)->property("isUser").toBool(),
+                                 20000);
+        QTRY_VERIFY2(lastLineReachable(), "the error text is covered by the retry control");
+        QVERIFY(service.resetControls());
+        closeTopChat();
+    }
+
+    // A reply grows while the user reads older messages: they stay where they are, and a control
+    // brings them back to the newest message, which is then followed again.
+    void scrolledUpReaderStaysWhileTheReplyGrows()
+    {
+        QStringList texts;
+        for (int i = 1; i <= 16; ++i)
+            texts << QStringLiteral("Older message %1\nwith a second line\nand a third").arg(i);
+        openChatWith(texts);
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = topConversation()) && list->property("count").toInt() == 16);
+        QTRY_VERIFY(!onTop("jumpToLatest")); // at the newest message
+
+        QVERIFY(service.control(R"({"paceMs": 40})"));
+        sendTyped("Tell me a long story about following");
+        QTRY_VERIFY_WITH_TIMEOUT(delegateAt(list, 0) && !delegateAt(list, 0)->property("isUser").toBool(), 20000);
+        for (int turn = 0; turn < 3; ++turn)
+            wheelUp(list);
+        QTRY_VERIFY(!list->property("moving").toBool());
+        QQuickItem *jump = nullptr;
+        QTRY_VERIFY((jump = onTop("jumpToLatest")) && view.isOnTop(jump));
+
+        // An older message in view keeps its place while the reply grows below.
+        QQuickItem *reading = nullptr;
+        for (int index = 1; index < list->property("count").toInt() && !reading; ++index) {
+            if (inViewport(list, delegateAt(list, index)) && !inViewport(list, delegateAt(list, 0)))
+                reading = delegateAt(list, index);
+        }
+        QVERIFY2(reading, "no older message in view after scrolling up");
+        const qreal readingY = sceneRect(reading).top();
+        for (int turn = 0; turn < 3; ++turn) {
+            const qsizetype before = newestText(list).size();
+            QTRY_VERIFY_WITH_TIMEOUT(newestText(list).size() > before, 20000);
+            QCOMPARE(sceneRect(reading).top(), readingY);
+        }
+        QVERIFY(onTop("jumpToLatest"));
+        saveScreenshotsInEveryForm("chat-jump-to-latest");
+
+        // Back to the newest: the control goes, and the growing reply is followed.
+        view.click(jump);
+        QTRY_VERIFY(!onTop("jumpToLatest"));
+        for (int turn = 0; turn < 3; ++turn) {
+            const qsizetype before = newestText(list).size();
+            QTRY_VERIFY_WITH_TIMEOUT(newestText(list).size() > before, 20000);
+            QTRY_VERIFY(list->property("atYEnd").toBool());
+            QVERIFY(!onTop("jumpToLatest"));
+        }
+        QVERIFY(service.resetControls());
+        QTRY_VERIFY_WITH_TIMEOUT(!onTop("stopRetry"), 20000);
+        closeTopChat();
+    }
+
+    // A quote holding code, a table wider than the bubble and a heading with a link.
+    void quotesTablesAndHeadingsAreDrawnAsOneExpects_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void quotesTablesAndHeadingsAreDrawnAsOneExpects()
+    {
+        QFETCH(bool, dark);
+        ThemeHost::instance().setMode(dark ? NorvoTheme::Mode::dark : NorvoTheme::Mode::light);
+        const QString longCode = QStringLiteral("let total = values.map(value => value * factor).filter(value => value > limit).reduce((a, b) => a + b, 0);");
+        openChatWith({"## Read [the guide](https://example.org/guide) first\n\n"
+                      "> As the guide puts it:\n> ```js\n> " + longCode + "\n> ```\n\n"
+                      "| Name | Kind | Size | Owner | Created | Modified | Description |\n"
+                      "|---|---|---|---|---|---|---|\n"
+                      "| report.pdf | document | 1.2 MB | alice | 2024-01-02 | 2024-03-04 | the quarterly report |\n"
+                      "| photo.png | image | 3.4 MB | bob | 2024-02-03 | 2024-04-05 | a photo of the team |"});
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = topConversation()) && list->property("count").toInt() == 1);
+        QQuickItem *reply = nullptr;
+        QTRY_VERIFY((reply = delegateAt(list, 0)) && OffscreenQuickWindow::findItem(reply, "tableBlock"));
+        QQuickItem *message = OffscreenQuickWindow::findShown(reply, "replySelection");
+        QVERIFY(message);
+        const QRectF bubble = sceneRect(message);
+
+        // The quote: a bar in the theme's secondary colour, the code in a code block that wraps
+        // within the bubble.
+        QQuickItem *quote = OffscreenQuickWindow::findItem(reply, "quoteBlock");
+        QVERIFY(quote);
+        QQuickItem *bar = OffscreenQuickWindow::findItem(quote, "quoteBar");
+        QQuickItem *code = OffscreenQuickWindow::findItem(quote, "codeText");
+        QVERIFY(bar && code);
+        QTRY_VERIFY(code->property("lineCount").toInt() > 1);
+        QCOMPARE(code->property("font").value<QFont>().family(), QString("monospace"));
+        QVERIFY(bubble.adjusted(-1, -1, 1, 1).contains(sceneRect(code)));
+        QVERIFY(bubble.adjusted(-1, -1, 1, 1).contains(sceneRect(OffscreenQuickWindow::findItem(quote, "codeHeader"))));
+        const QRectF barArea = sceneRect(bar);
+        QVERIFY(barArea.height() >= sceneRect(code).height());
+        QImage grab = view.window()->grabWindow();
+        const QRgb secondary = ThemeHost::instance().scheme().secondary.rgb();
+        QVERIFY2(near(grab.pixel(barArea.center().toPoint()), secondary),
+                 qPrintable(QColor(grab.pixel(barArea.center().toPoint())).name()));
+        QVERIFY(near(grab.pixel(barArea.center().toPoint() + QPoint(0, int(barArea.height() / 3))), secondary));
+
+        // The table: single thin borders, a shaded header row, padded cells, and wider than the
+        // bubble it scrolls sideways inside it.
+        QQuickItem *table = OffscreenQuickWindow::findItem(reply, "tableBlock");
+        QQuickItem *tableText = OffscreenQuickWindow::findItem(table, "markdownBlock");
+        QVERIFY(tableText);
+        QVERIFY(bubble.adjusted(-1, -1, 1, 1).contains(sceneRect(table)));
+        QVERIFY2(table->property("contentWidth").toReal() > table->width(),
+                 qPrintable(QStringLiteral("%1 <= %2").arg(table->property("contentWidth").toReal()).arg(table->width())));
+        QTextDocument *tableDocument = documentOf(tableText);
+        QTextTable *cells = nullptr;
+        for (QTextFrame *frame : tableDocument->rootFrame()->childFrames())
+            cells = cells ? cells : qobject_cast<QTextTable *>(frame);
+        QVERIFY(cells);
+        QCOMPARE(cells->format().border(), 1.0);
+        QVERIFY(cells->format().borderCollapse());
+        QCOMPARE(cells->format().cellSpacing(), 0.0);
+        QVERIFY(cells->format().cellPadding() >= 4);
+        const QColor shade = dark ? QColor("#2A2A2A") : QColor("#E6E8EB");
+        const QColor bubbleColour = dark ? QColor("#1F1F1F") : QColor("#F2F3F5");
+        // In the padding left of the first header cell's text, and of the first body cell's.
+        const auto paddingLeftOf = [&](int row) {
+            const QTextLayout *cellText = cells->cellAt(row, 0).firstCursorPosition().block().layout();
+            const QRectF textRect = cellText->lineAt(0).naturalTextRect().translated(cellText->position());
+            return tableText->mapToScene(QPointF(textRect.left() - 3, textRect.center().y())).toPoint();
+        };
+        saveScreenshot(QStringLiteral("chat-quote-table-heading-%1").arg(dark ? "dark" : "light"));
+        grab = view.window()->grabWindow();
+        QVERIFY2(near(grab.pixel(paddingLeftOf(0)), shade.rgb(), 3), qPrintable(QColor(grab.pixel(paddingLeftOf(0))).name()));
+        QVERIFY2(near(grab.pixel(paddingLeftOf(1)), bubbleColour.rgb(), 3), qPrintable(QColor(grab.pixel(paddingLeftOf(1))).name()));
+        // A wheel turned sideways over the table scrolls it, and only it.
+        const qreal listY = list->property("contentY").toReal();
+        const QPointF overTable = sceneRect(table).center();
+        QWheelEvent sideways(overTable, view.window()->mapToGlobal(overTable), QPoint(), QPoint(-3 * 120, 0), Qt::NoButton,
+                             Qt::NoModifier, Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(view.window(), &sideways);
+        QTRY_VERIFY(table->property("contentX").toReal() > 0);
+        QCOMPARE(list->property("contentY").toReal(), listY);
+
+        // The heading: the link is drawn at the heading's size, as are the words after it.
+        QQuickItem *heading = OffscreenQuickWindow::findItems(reply, "markdownBlock").constFirst();
+        QTextDocument *headingDocument = documentOf(heading);
+        QCOMPARE(headingDocument->toPlainText(), QString("Read the guide first"));
+        QTextBlock line = headingDocument->begin();
+        QVERIFY(line.layout());
+        const auto pixelSizeAt = [&](const QString &word) {
+            const int at = int(line.text().indexOf(word));
+            const QList<QGlyphRun> runs = line.layout()->glyphRuns(at, int(word.size()));
+            return runs.isEmpty() ? 0.0 : runs.constFirst().rawFont().pixelSize();
+        };
+        QVERIFY(pixelSizeAt("Read") > heading->property("font").value<QFont>().pixelSize());
+        QCOMPARE(pixelSizeAt("guide"), pixelSizeAt("Read"));
+        QCOMPARE(pixelSizeAt("first"), pixelSizeAt("Read"));
+        QVERIFY(hasAnchor(reply));
+        ThemeHost::instance().setMode(NorvoTheme::Mode::light);
+        closeTopChat();
+    }
+
+    // A drag from one paragraph into the next selects across both, Ctrl+A inside the reply selects
+    // all of it, Ctrl+C copies it; a vertical drag on text selects and does not scroll the list.
+    void selectionRunsAcrossTheBlocksOfAReply()
+    {
+        QStringList texts;
+        for (int i = 1; i <= 13; ++i)
+            texts << QStringLiteral("Filler message %1\nwith a second line").arg(i);
+        texts << "A question" << "First paragraph of the reply.\n\nSecond paragraph, after it.\n\n```py\nprint(1)\n```";
+        openChatWith(texts);
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = topConversation()) && list->property("count").toInt() == 15);
+        QQuickItem *reply = nullptr;
+        QTRY_VERIFY((reply = delegateAt(list, 0)) && OffscreenQuickWindow::findItems(reply, "markdownBlock").size() == 2);
+        QQuickItem *selection = OffscreenQuickWindow::findShown(reply, "replySelection");
+        QQuickItem *first = OffscreenQuickWindow::findItems(reply, "markdownBlock").at(0);
+        QQuickItem *second = OffscreenQuickWindow::findItems(reply, "markdownBlock").at(1);
+        QTRY_VERIFY(inViewport(list, first) && inViewport(list, second));
+        const qreal listY = list->property("contentY").toReal();
+
+        // From "paragraph" of the first block to the middle of the second.
+        const int from = int(documentOf(first)->toPlainText().indexOf("paragraph"));
+        QRectF fromRect;
+        QMetaObject::invokeMethod(first, "positionToRectangle", Q_RETURN_ARG(QRectF, fromRect), Q_ARG(int, from));
+        const QPointF start = first->mapToScene(fromRect.center() + QPointF(1, 0));
+        const QPointF end = second->mapToScene(QPointF(second->width() / 4, second->height() / 2));
+        drag(start, end);
+        QTRY_VERIFY(!first->property("selectedText").toString().isEmpty());
+        QCOMPARE(first->property("selectedText").toString(), QString("paragraph of the reply."));
+        QVERIFY(!second->property("selectedText").toString().isEmpty());
+        QVERIFY(selection->property("selectedText").toString().startsWith("paragraph of the reply.\n\nSecond"));
+        QCOMPARE(list->property("contentY").toReal(), listY);
+        // The selection is drawn: the selection colour shows over the second block's first word.
+        QRectF secondStart;
+        QMetaObject::invokeMethod(second, "positionToRectangle", Q_RETURN_ARG(QRectF, secondStart), Q_ARG(int, 0));
+        const QColor selectionColour = second->property("selectionColor").value<QColor>();
+        const QRect wordArea = second->mapRectToScene(QRectF(0, secondStart.top(), 30, secondStart.height())).toAlignedRect();
+        const QImage grab = view.window()->grabWindow();
+        int selected = 0;
+        for (int y = wordArea.top(); y <= wordArea.bottom(); ++y) {
+            for (int x = wordArea.left(); x <= wordArea.right(); ++x)
+                selected += near(grab.pixel(x, y), selectionColour.rgb(), 8) ? 1 : 0;
+        }
+        QVERIFY2(selected > 30, qPrintable(QString::number(selected)));
+
+        // Ctrl+A inside the reply selects the reply, code included; Ctrl+C copies it.
+        view.click(second);
+        QTest::keyClick(view.window(), Qt::Key_A, Qt::ControlModifier);
+        QTRY_COMPARE(selection->property("selectedText").toString(),
+                     QString("First paragraph of the reply.\n\nSecond paragraph, after it.\n\nprint(1)"));
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(view.window(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), selection->property("selectedText").toString());
+
+        // A long vertical drag on the text selects and leaves the list where it was.
+        const QPointF top = first->mapToScene(QPointF(10, first->height() / 2));
+        drag(top, top + QPointF(0, 120));
+        QVERIFY(!selection->property("selectedText").toString().isEmpty());
+        QCOMPARE(list->property("contentY").toReal(), listY);
+        QVERIFY(!list->property("moving").toBool());
+        // Off the text the list still scrolls by dragging.
         closeTopChat();
     }
 };
