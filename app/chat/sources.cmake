@@ -8,6 +8,8 @@ set(chat_SOURCES
     MarkdownBlockModel.cpp MarkdownBlockModel.h
     MarkdownBlocks.cpp MarkdownBlocks.h
     MarkdownDocument.cpp MarkdownDocument.h
+    ChatExporter.cpp ChatExporter.h
+    ChatExportFormat.cpp ChatExportFormat.h
     ChatPageState.cpp ChatPageState.h
     ChatRecord.cpp ChatRecord.h
     ChatRoute.h
@@ -24,4 +26,5 @@ set(chat_QML
     CodeBlock.qml
     LinkPreviewCard.qml
     MarkdownMessage.qml
+    MessageToolbar.qml
 )
