@@ -77,8 +77,15 @@ QVariantList KeyboardShortcuts::rows() const
 {
     QVariantList list;
     for (const Shortcut &shortcut : all()) {
+        // The platform's first key for a standard action (Qt lists more, such as Ctrl+F6 or the
+        // Forward key beside Ctrl+Tab), then the project's own additions.
+        QList<QKeySequence> listed;
+        if (shortcut.standardKey != QKeySequence::UnknownKey)
+            listed = QKeySequence::keyBindings(shortcut.standardKey).mid(0, 1);
+        for (const QString &extra : shortcut.extraKeys)
+            listed.append(QKeySequence(extra, QKeySequence::PortableText));
         QStringList shown;
-        for (const QKeySequence &keys : keysOf(shortcut)) {
+        for (const QKeySequence &keys : std::as_const(listed)) {
             // Qt names Shift+Tab "Backtab"; the panel writes the keys as they are pressed.
             QString text = keys.toString(QKeySequence::NativeText);
             text.replace(QLatin1String("Backtab"), QLatin1String("Tab"));

@@ -15,7 +15,7 @@ Popup {
     focus: true
     padding: 20
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    background: Rectangle { radius: 10; color: ThemeHost.colors.cardColor }
+    background: Rectangle { radius: 10; color: ThemeHost.colors.cardColor; border.color: ThemeHost.colors.dividerColor }
 
     contentItem: ColumnLayout {
         spacing: 10
@@ -41,6 +41,7 @@ Popup {
                     wrapMode: Text.Wrap
                 }
                 Rectangle {
+                    Layout.alignment: Qt.AlignRight | Qt.AlignVCenter
                     implicitWidth: keysText.implicitWidth + 12
                     implicitHeight: keysText.implicitHeight + 6
                     radius: 4
