@@ -547,6 +547,9 @@ private slots:
         for (QQuickItem *text : OffscreenQuickWindow::collect(copyRow, "QQuickText"))
             rowTexts << text->property("text").toString();
         QCOMPARE(rowTexts, (QStringList{NorvoLocalManager::of().shortcutCopyReply(), "Ctrl+Shift+C"}));
+        QObject *panel = view.window()->findChild<QObject *>("shortcutsPanel");
+        QVERIFY(panel);
+        QTRY_VERIFY(panel->property("opened").toBool()); // its opening animation done
         saveScreenshot(QStringLiteral("shortcuts-panel-%1.png").arg(dark ? "dark" : "light"));
         QTest::keyClick(view.window(), Qt::Key_Escape);
         QTRY_VERIFY(!OffscreenQuickWindow::isShown(title));
