@@ -6,21 +6,49 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <nlohmann/json.hpp>
-
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 QString catalogueText(const char *key)
 {
     return NorvoLocalManager::of().text(QString::fromLatin1(key));
 }
 
-// A text as a JSON value: a string, or null when there is none.
+// A text as a JSON value: a string, or null when there is none. Written here rather than through
+// a JSON library: an export writes six of them for every row.
 QByteArray jsonText(const std::optional<QString> &text)
 {
-    return text ? QByteArray::fromStdString(Json(text->toStdString()).dump()) : QByteArrayLiteral("null");
+    if (!text)
+        return QByteArrayLiteral("null");
+    const QByteArray utf8 = text->toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size() + 2);
+    out += '"';
+    for (const char c : utf8) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20)
+                out += "\\u00" + QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
+            else
+                out += c;
+        }
+    }
+    out += '"';
+    return out;
 }
 
 // A stored message's JSON text. The stored record is read here directly rather than into a

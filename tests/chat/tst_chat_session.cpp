@@ -597,8 +597,11 @@ private slots:
     void exportWritesJsonWithEveryStoredField()
     {
         storeExchanges(m_chatId, 3);
+        // Not JSON, and with every character a JSON string must escape.
+        const QString damaged = QString::fromUtf8("{damaged \"quoted\" back\\slash\nline\ttab\x01 \xe4\xbd\xa0");
         CacheManager::instance().db()->connection().execute(
-            "INSERT INTO chat_detail (uuid, msg, msg_id, msg_type) VALUES (?1, '{damaged', 'm-damaged', 'text')", {m_chatId});
+            "INSERT INTO chat_detail (uuid, msg, msg_id, msg_type) VALUES (?1, ?2, 'm-damaged', 'text')",
+            {m_chatId, damaged});
         const QString path = m_home.filePath("chat.json");
         answerSaveDialogWith(path);
         auto state = openChat();
@@ -621,7 +624,7 @@ private slots:
             const auto stored = nlohmann::ordered_json::parse(rows[i].msg->toStdString(), nullptr, false);
             QVERIFY(object["msg"] == (stored.is_discarded() ? nlohmann::ordered_json(rows[i].msg->toStdString()) : stored));
         }
-        QCOMPARE(exported["messages"][6]["msg"].get<std::string>(), std::string("{damaged"));
+        QCOMPARE(QString::fromStdString(exported["messages"][6]["msg"].get<std::string>()), damaged);
     }
 
     // Ten thousand messages are written a chunk per turn of the event loop, with progress, so the
