@@ -33,18 +33,34 @@ Page {
     // listens, so that screens kept below it do not make the keys ambiguous.
     Shortcut {
         enabled: page.visible
-        sequences: [StandardKey.ZoomIn, "Ctrl+="]
+        sequences: KeyboardShortcuts.sequences("textBigger")
         onActivated: DeviceSettings.growTextSize()
     }
     Shortcut {
         enabled: page.visible
-        sequences: [StandardKey.ZoomOut]
+        sequences: KeyboardShortcuts.sequences("textSmaller")
         onActivated: DeviceSettings.shrinkTextSize()
     }
     Shortcut {
         enabled: page.visible
-        sequence: "Ctrl+0"
+        sequences: KeyboardShortcuts.sequences("textReset")
         onActivated: DeviceSettings.resetTextSize()
+    }
+    // Escape stops a reply being received (or leaves the edit); an open panel takes it first.
+    Shortcut {
+        enabled: page.visible && (pageState.stopVisible || pageState.editingMessageId.length > 0)
+        sequences: KeyboardShortcuts.sequences("escape")
+        onActivated: pageState.escape()
+    }
+    Shortcut {
+        enabled: page.visible
+        sequences: KeyboardShortcuts.sequences("copyReply")
+        onActivated: pageState.copyNewestReply()
+    }
+    Shortcut {
+        enabled: page.visible
+        sequences: KeyboardShortcuts.sequences("focusInput")
+        onActivated: input.forceActiveFocus()
     }
 
     // After the first frame.
@@ -67,7 +83,7 @@ Page {
         MouseArea {
             objectName: "titleArea"
             anchors.centerIn: parent
-            width: parent.width - 2 * Math.max(clearButton.width + 8, 48)
+            width: parent.width - 2 * Math.max(clearButton.width + exportButton.width + 8, 48)
             height: parent.height
             cursorShape: Qt.PointingHandCursor
             onClicked: page.settingsId = Dialogs.showNorvoContentDialog(settingsPanel, {}, page.dark ? "#131313" : "white")
@@ -124,6 +140,24 @@ Page {
                                          NorvoLocalManager.texts.confirm, NorvoLocalManager.texts.cancel,
                                          function() { pageState.clearAllMessage() })
             Text { id: clearText; anchors.centerIn: parent; text: NorvoLocalManager.texts.clear; color: ThemeHost.colors.textColor; font.pixelSize: 15 }
+        }
+        MouseArea {
+            id: exportButton
+            objectName: "exportButton"
+            anchors.right: clearButton.left
+            anchors.verticalCenter: parent.verticalCenter
+            width: exportText.implicitWidth + 16
+            height: 36
+            cursorShape: Qt.PointingHandCursor
+            enabled: !pageState.exporting
+            onClicked: exportMenu.popup(exportButton, 0, exportButton.height)
+            Text { id: exportText; anchors.centerIn: parent; text: NorvoLocalManager.texts.exportMenu; color: ThemeHost.colors.textColor; font.pixelSize: 15; opacity: parent.enabled ? 1 : 0.4 }
+            Menu {
+                id: exportMenu
+                objectName: "exportMenu"
+                MenuItem { objectName: "exportMarkdown"; text: NorvoLocalManager.texts.exportMarkdown; onTriggered: pageState.exportChat("markdown") }
+                MenuItem { objectName: "exportJson"; text: NorvoLocalManager.texts.exportJson; onTriggered: pageState.exportChat("json") }
+            }
         }
     }
 
@@ -213,6 +247,14 @@ Page {
                 // Replies shown from history ask for their link's preview when they first appear.
                 Component.onCompleted: if (!isUser) pageState.requestLinkPreview(messageId)
                 readonly property real headerHeight: dateHeader ? 34 : (grouped ? -10 : 0)
+                readonly property Item bubble: isUser ? userBubble : agentBubble
+                readonly property real bubbleRight: isUser ? userBubble.x + userBubble.width : agentColumn.x + agentBubble.x + agentBubble.width
+                readonly property real bubbleTop: isUser ? userBubble.y : agentColumn.y
+                // Set by the toolbar, which comes and goes with the pointer (not bound: that would loop).
+                property bool toolbarHovered: false
+                readonly property bool pointed: rowHover.hovered || toolbarHovered
+                // The pointed message draws over its neighbours: its toolbar reaches into the gap.
+                z: pointed ? 1 : 0
                 width: ListView.view.width
                 implicitHeight: headerHeight + (isUser ? userBubble.height : agentColumn.implicitHeight)
 
@@ -268,6 +310,54 @@ Page {
                     ReplySelection { anchors.fill: parent; target: userBubble }
                 }
 
+                HoverHandler { id: rowHover; enabled: pageState.desktopStyle }
+                // Phones: a long press opens the message's actions.
+                TapHandler {
+                    enabled: !pageState.desktopStyle
+                    onLongPressed: messageMenu.item.popup()
+                }
+                Loader {
+                    id: messageMenu
+                    active: !pageState.desktopStyle
+                    sourceComponent: Menu {
+                        objectName: "messageMenu"
+                        MenuItem { text: NorvoLocalManager.texts.messageCopy; onTriggered: pageState.copyMessage(bubbleRow.messageId) }
+                        MenuItem {
+                            visible: bubbleRow.messageId === pageState.newestQuestionId
+                            height: visible ? implicitHeight : 0
+                            text: NorvoLocalManager.texts.messageEdit
+                            onTriggered: page.editMessage(bubbleRow.messageId)
+                        }
+                        MenuItem {
+                            visible: bubbleRow.messageId === pageState.newestReplyId
+                            height: visible ? implicitHeight : 0
+                            text: NorvoLocalManager.texts.messageRegenerate
+                            onTriggered: pageState.regenerate()
+                        }
+                    }
+                }
+                // Desktop: the toolbar over the bubble's top right corner while the pointer is on
+                // the message or on the toolbar itself.
+                Loader {
+                    active: pageState.desktopStyle && bubbleRow.pointed
+                    z: 2
+                    x: bubbleRow.bubbleRight - width - 8
+                    // Inside the conversation's visible area, also for a message at its top edge.
+                    y: Math.max(bubbleRow.bubbleTop - height / 2, conversation.contentY - bubbleRow.y + 2)
+                    sourceComponent: MessageToolbar {
+                        objectName: "messageToolbar"
+                        createdAt: bubbleRow.createdAt
+                        canEdit: bubbleRow.messageId === pageState.newestQuestionId
+                        canRegenerate: bubbleRow.messageId === pageState.newestReplyId
+                        dark: page.dark
+                        onHoveredChanged: bubbleRow.toolbarHovered = hovered
+                        Component.onDestruction: bubbleRow.toolbarHovered = false
+                        onCopyClicked: pageState.copyMessage(bubbleRow.messageId)
+                        onEditClicked: page.editMessage(bubbleRow.messageId)
+                        onRegenerateClicked: pageState.regenerate()
+                    }
+                }
+
                 Row {
                     id: agentColumn
                     visible: !bubbleRow.isUser
@@ -283,6 +373,7 @@ Page {
                         Text { anchors.centerIn: parent; text: bubbleRow.avatarLetter; color: "white"; font.pixelSize: 15; font.bold: true }
                     }
                     Rectangle {
+                        id: agentBubble
                         width: Math.min(bubbleRow.width - 32 - 10 - 32, 760)
                         implicitHeight: agentBody.implicitHeight + 24
                         height: implicitHeight
@@ -423,6 +514,50 @@ Page {
                 }
             }
         }
+        // The edit of the last question, and an export that takes a while, above the input line.
+        Rectangle {
+            objectName: "editingBar"
+            visible: pageState.editingMessageId.length > 0
+            Layout.fillWidth: true
+            implicitHeight: 32
+            color: page.dark ? "#1F2A3D" : "#EAF1FE"
+            Text {
+                anchors.left: parent.left
+                anchors.leftMargin: 12
+                anchors.right: cancelEdit.left
+                anchors.verticalCenter: parent.verticalCenter
+                elide: Text.ElideRight
+                text: NorvoLocalManager.texts.messageEditing
+                color: ThemeHost.colors.textColor
+                font.pixelSize: 13
+            }
+            MouseArea {
+                id: cancelEdit
+                objectName: "cancelEdit"
+                anchors.right: parent.right
+                width: cancelEditText.implicitWidth + 24
+                height: parent.height
+                cursorShape: Qt.PointingHandCursor
+                onClicked: { pageState.cancelEditing(); input.clear() }
+                Text { id: cancelEditText; anchors.centerIn: parent; text: NorvoLocalManager.texts.messageEditCancel; color: page.accent; font.pixelSize: 13 }
+            }
+        }
+        Rectangle {
+            objectName: "exportProgress"
+            visible: pageState.exportProgressVisible
+            Layout.fillWidth: true
+            implicitHeight: 30
+            color: page.dark ? "#1A1A1A" : "#F7F7F8"
+            ProgressBar { anchors.left: parent.left; anchors.leftMargin: 12; anchors.verticalCenter: parent.verticalCenter; width: parent.width / 3; value: pageState.exportProgress }
+            Text {
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                text: NorvoLocalManager.texts.exportProgress.arg(Math.round(pageState.exportProgress * 100))
+                color: ThemeHost.colors.secondaryTextColor
+                font.pixelSize: 12
+            }
+        }
 
         Rectangle {
             Layout.fillWidth: true
@@ -483,6 +618,13 @@ Page {
             return
         }
         page.sendInput()
+    }
+
+    // The newest question goes into the message box; sending it replaces it.
+    function editMessage(messageId) {
+        input.text = pageState.startEditing(messageId)
+        input.cursorPosition = input.length
+        input.forceActiveFocus()
     }
 
     function sendInput() {

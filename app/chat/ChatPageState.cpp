@@ -13,13 +13,19 @@
 #include "network/Report.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/RouteObserver.h"
+#include "shell/SaveFileChoice.h"
 #include "shell/ToastUtil.h"
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
+#include "startup/DeviceSettings.h"
 #include "startup/KVMemoryCache.h"
 #include "startup/LoginManager.h"
 #include "startup/MyApp.h"
+#include "startup/Platform.h"
 
+#include <QClipboard>
+#include <QDateTime>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QPointer>
 
@@ -40,6 +46,29 @@ std::optional<QString> parameter(const QVariantMap &params, const char *key)
     if (!value.isValid() || value.isNull())
         return std::nullopt;
     return value.toString();
+}
+
+bool isQuestion(const ChatMessage &message)
+{
+    return message.author.id == MessageBuilder::userId;
+}
+
+// A reply of the model, as the context keeps it: an agent message made as a reply carries its
+// tips line (possibly ""); error and notice records carry none.
+bool isModelReply(const ChatMessage &message)
+{
+    return !isQuestion(message) && message.metadata && message.metadata->contains("tips");
+}
+
+// A file name for the chat: characters no file system takes become "_".
+QString fileNameFor(const QString &chatName, const QString &suffix)
+{
+    QString name = chatName.trimmed();
+    for (QChar &c : name) {
+        if (c < QChar(0x20) || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = QLatin1Char('_');
+    }
+    return (name.isEmpty() ? QStringLiteral("chat") : name) + QLatin1Char('.') + suffix;
 }
 
 } // namespace
@@ -65,6 +94,17 @@ ChatPageState::ChatPageState(QObject *parent)
                     previewDataFetched(messageId, preview);
             });
     connect(&UnsavedMessages::instance(), &UnsavedMessages::changed, this, &ChatPageState::unsavedChanged);
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(&m_messages, signal, this, &ChatPageState::updateConversationTools);
+    connect(&m_messages, &QAbstractItemModel::modelReset, this, &ChatPageState::updateConversationTools);
+    // A finished reply takes the place of the growing one under an id of its own.
+    connect(&m_messages, &QAbstractItemModel::dataChanged, this, &ChatPageState::updateConversationTools);
+    m_exportSlowTimer.setSingleShot(true);
+    m_exportSlowTimer.setInterval(exportProgressDelayMs);
+    connect(&m_exportSlowTimer, &QTimer::timeout, this, [this] {
+        m_exportSlow = true;
+        emit exportChanged();
+    });
 }
 
 ChatPageState::~ChatPageState()
@@ -129,8 +169,65 @@ void ChatPageState::start()
     getPromptInfo();
     m_context = ChatRecord(m_prompt ? std::optional<QString>(m_prompt->promptContent) : std::nullopt);
     _loadMessages();
+    if (DeviceSettings::instance().continuesAfterReopen())
+        fillContextFromStore();
     revealFocusedMessage();
     XLoading::hide();
+}
+
+void ChatPageState::fillContextFromStore()
+{
+    // Newest first: the messages waiting to be stored, then the stored pages, until the context
+    // would be full.
+    std::vector<ChatMessage> newestFirst = UnsavedMessages::instance().waitingIn(_chatUuid);
+    const auto isEntry = [](const ChatMessage &message) { return isQuestion(message) || isModelReply(message); };
+    qsizetype entries = std::count_if(newestFirst.begin(), newestFirst.end(), isEntry);
+    try {
+        std::vector<ChatDetailData> rows = _messageProvider->latestMessage();
+        while (!rows.empty() && entries < ChatRecord::limit) {
+            for (ChatMessage &message : MessageProvider::messagesOf(rows)) {
+                entries += isEntry(message) ? 1 : 0;
+                newestFirst.push_back(std::move(message));
+            }
+            rows = _messageProvider->loadMoreMessage(rows.back().id);
+        }
+    } catch (const DatabaseError &error) {
+        qCWarning(norvoDb) << "earlier messages not read for the context:" << error.message();
+    }
+    // Oldest first; a reply whose question is not among them (the welcome) has no place.
+    bool questionSeen = false;
+    for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it) {
+        if (isQuestion(*it)) {
+            questionSeen = true;
+            m_context.addUserMessage(it->text, it->id);
+        } else if (questionSeen && isModelReply(*it)) {
+            m_context.addAssistantMessage(it->text, it->id);
+        }
+    }
+}
+
+void ChatPageState::updateConversationTools()
+{
+    const int questionRow = newestQuestionRow();
+    const QString questionId = questionRow >= 0 ? m_messages.messages().at(questionRow).id : QString();
+    const QString replyId = questionRow > 0 ? m_messages.newest().id : QString();
+    if (questionId == m_newestQuestionId && replyId == m_newestReplyId)
+        return;
+    m_newestQuestionId = questionId;
+    m_newestReplyId = replyId;
+    if (!m_editingMessageId.isEmpty() && m_editingMessageId != questionId)
+        cancelEditing();
+    emit conversationToolsChanged();
+}
+
+int ChatPageState::newestQuestionRow() const
+{
+    const QList<ChatMessage> &shown = m_messages.messages();
+    for (int row = 0; row < shown.size(); ++row) {
+        if (isQuestion(shown.at(row)))
+            return row;
+    }
+    return -1;
 }
 
 void ChatPageState::revealFocusedMessage()
@@ -310,7 +407,160 @@ void ChatPageState::send(const QString &text)
 {
     if (!m_valid)
         return;
+    if (!m_editingMessageId.isEmpty()) {
+        resendEdited(text);
+        return;
+    }
     _handleSendPressed(text);
+}
+
+bool ChatPageState::copyMessage(const QString &messageId)
+{
+    const int row = m_messages.rowOf(messageId);
+    if (row < 0)
+        return false;
+    // A reply still arriving is copied as far as it has arrived, not as far as it is drawn.
+    const bool growing = row == 0 && isReplyArriving();
+    QGuiApplication::clipboard()->setText(growing ? m_reply->text : m_messages.messages().at(row).text);
+    ToastUtil::show(catalogueText("messageCopied"));
+    return true;
+}
+
+bool ChatPageState::copyNewestReply()
+{
+    for (const ChatMessage &message : m_messages.messages()) {
+        if (!isQuestion(message))
+            return copyMessage(message.id);
+    }
+    return false;
+}
+
+QString ChatPageState::startEditing(const QString &messageId)
+{
+    if (!m_valid || messageId.isEmpty() || messageId != m_newestQuestionId)
+        return {};
+    m_editingMessageId = messageId;
+    emit editingChanged();
+    return m_messages.messages().at(m_messages.rowOf(messageId)).text;
+}
+
+void ChatPageState::cancelEditing()
+{
+    if (m_editingMessageId.isEmpty())
+        return;
+    m_editingMessageId.clear();
+    emit editingChanged();
+}
+
+void ChatPageState::resendEdited(const QString &text)
+{
+    const QString questionId = m_editingMessageId;
+    cancelEditing();
+    const int row = m_messages.rowOf(questionId);
+    if (row >= 0) {
+        if (m_sending)
+            _stop(false);
+        dropNewestMessages(row + 1);
+        m_context.removeFrom(questionId);
+    }
+    _handleSendPressed(text);
+}
+
+void ChatPageState::regenerate()
+{
+    const int questionRow = newestQuestionRow();
+    if (!m_valid || m_newestReplyId.isEmpty() || questionRow <= 0)
+        return;
+    const ChatMessage question = m_messages.messages().at(questionRow);
+    if (m_sending)
+        _stop(false);
+    dropNewestMessages(newestQuestionRow());
+    // A question from before the chat was reopened is not in the context yet.
+    if (!m_context.removeAfter(question.id))
+        m_context.addUserMessage(question.text, question.id);
+    _currentSendMessage = question.text;
+    _handleSendPressed(question.text, true);
+}
+
+void ChatPageState::dropNewestMessages(int count)
+{
+    for (int i = 0; i < count && !m_messages.isEmpty(); ++i) {
+        const QString id = m_messages.newest().id;
+        UnsavedMessages::instance().forgetMessage(id);
+        try {
+            _messageProvider->removeLastMessageById(id);
+        } catch (const DatabaseError &error) {
+            // The screen and the context still drop it; the row shows again when the chat reopens.
+            qCWarning(norvoDb) << "replaced message not deleted:" << error.message();
+        }
+        m_messages.removeNewest();
+    }
+}
+
+bool ChatPageState::escape()
+{
+    if (m_stopVisible) {
+        stop();
+        return true;
+    }
+    if (!m_editingMessageId.isEmpty()) {
+        cancelEditing();
+        return true;
+    }
+    return false;
+}
+
+void ChatPageState::exportChat(const QString &format)
+{
+    const std::optional<ChatExportFormat::Kind> kind = ChatExportFormat::kindNamed(format);
+    if (!m_valid || !kind || exporting())
+        return;
+    const QString suffix = ChatExportFormat::fileSuffix(*kind);
+    const QString filter = (*kind == ChatExportFormat::Kind::json ? QStringLiteral("JSON (*.") : QStringLiteral("Markdown (*."))
+                           + suffix + QLatin1Char(')');
+    SaveFileChoice::instance().ask(fileNameFor(_chatName, suffix), {filter}, this, [this, kind](const QString &path) {
+        if (!path.isEmpty())
+            startExport(*kind, path);
+    });
+}
+
+void ChatPageState::startExport(ChatExportFormat::Kind kind, const QString &path)
+{
+    if (exporting())
+        return;
+    const std::optional<QString> prompt = m_prompt ? std::optional<QString>(m_prompt->promptContent) : std::nullopt;
+    m_exporter = new ChatExporter(_chatUuid, ChatExportFormat(kind, {_chatUuid, _chatName, prompt}), path, this);
+    connect(m_exporter, &ChatExporter::progressed, this, &ChatPageState::exportChanged);
+    connect(m_exporter, &ChatExporter::finished, this,
+            [this](const QString &file) { endExport(catalogueText("exportDone").arg(file)); });
+    connect(m_exporter, &ChatExporter::failed, this,
+            [this](const QString &reason) { endExport(catalogueText("exportFailed").arg(reason)); });
+    m_exportSlow = false;
+    m_exportSlowTimer.start();
+    emit exportChanged();
+    m_exporter->start();
+}
+
+void ChatPageState::endExport(const QString &toast)
+{
+    m_exportSlowTimer.stop();
+    m_exporter->deleteLater(); // it is still reporting
+    m_exporter = nullptr;
+    m_exportSlow = false;
+    emit exportChanged();
+    ToastUtil::show(toast);
+}
+
+bool ChatPageState::desktopStyle() const
+{
+    return useDesktopStyle();
+}
+
+double ChatPageState::exportProgress() const
+{
+    if (!m_exporter || m_exporter->total() <= 0)
+        return 0;
+    return double(m_exporter->done()) / double(m_exporter->total());
 }
 
 void ChatPageState::_handleSendPressed(const QString &text, bool skipSend)
@@ -321,8 +571,9 @@ void ChatPageState::_handleSendPressed(const QString &text, bool skipSend)
     // Stop is offered at once: the wait for the first word can be long.
     setExchangeState(true, true, false, true);
     if (!skipSend) {
-        addMessage(_messageBuilder->questionMsg(text), _buildShortMsg(text));
-        m_context.addUserMessage(text);
+        const ChatMessage question = _messageBuilder->questionMsg(text);
+        addMessage(question, _buildShortMsg(text));
+        m_context.addUserMessage(text, question.id);
     }
     emit jumpToBottom(); // the user's own question: back to the newest message
     if (m_cancelToken)
@@ -434,7 +685,7 @@ void ChatPageState::finishReply(ReplyProgress &progress, const QString &tips)
         m_messages.prepend(reply);
     else
         m_messages.replaceNewest(reply);
-    m_context.addAssistantMessage(progress.text);
+    m_context.addAssistantMessage(progress.text, reply.id);
     storeMessage(reply, _buildShortMsg(progress.text));
     m_reply.reset();
     ++m_exchange; // the reply is complete: later records of this exchange change nothing
@@ -509,7 +760,7 @@ void ChatPageState::_sendSuccess(const ChatRes &reply, const QString &question)
         const ChatMessage answer =
             _messageBuilder->agentReplyMsg(tipsLine(reply.tokens.value_or(QString()).toLongLong()), content);
         addMessage(answer, _buildShortMsg(content));
-        m_context.addAssistantMessage(content);
+        m_context.addAssistantMessage(content, answer.id);
         requestLinkPreview(answer.id);
     } else {
         _sendNullBackMessages(catalogueText("replyEmptyMessages"));

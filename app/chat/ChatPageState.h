@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChatExporter.h"
 #include "ChatMessageListModel.h"
 #include "ChatModelSettings.h"
 #include "ChatRecord.h"
@@ -51,6 +52,19 @@ class ChatPageState : public QObject {
     Q_PROPERTY(QString unsavedBannerReason READ unsavedBannerReason NOTIFY unsavedChanged)
     Q_PROPERTY(ChatModelSettings *modelSettings READ modelSettings CONSTANT)
     Q_PROPERTY(QString highlightedMessageId READ highlightedMessageId NOTIFY highlightChanged)
+    // The newest question, and the reply after it: the messages that can be edited and
+    // regenerated ("" when there is none).
+    Q_PROPERTY(QString newestQuestionId READ newestQuestionId NOTIFY conversationToolsChanged)
+    Q_PROPERTY(QString newestReplyId READ newestReplyId NOTIFY conversationToolsChanged)
+    // The question being edited in the message box ("" while none is).
+    Q_PROPERTY(QString editingMessageId READ editingMessageId NOTIFY editingChanged)
+    // An export being written, its share done (0 to 1), and whether it has run long enough for
+    // its progress to be shown.
+    // Desktop style: the message actions show on hover; on phones a long press opens them.
+    Q_PROPERTY(bool desktopStyle READ desktopStyle CONSTANT)
+    Q_PROPERTY(bool exporting READ exporting NOTIFY exportChanged)
+    Q_PROPERTY(double exportProgress READ exportProgress NOTIFY exportChanged)
+    Q_PROPERTY(bool exportProgressVisible READ exportProgressVisible NOTIFY exportChanged)
 
 public:
     explicit ChatPageState(QObject *parent = nullptr);
@@ -83,6 +97,15 @@ public:
     QString highlightedMessageId() const { return m_highlightedMessageId; }
     // How long that message stays highlighted.
     static constexpr int highlightMs = 2500;
+    QString newestQuestionId() const { return m_newestQuestionId; }
+    QString newestReplyId() const { return m_newestReplyId; }
+    QString editingMessageId() const { return m_editingMessageId; }
+    bool desktopStyle() const;
+    bool exporting() const { return m_exporter != nullptr; }
+    double exportProgress() const;
+    bool exportProgressVisible() const { return exporting() && m_exportSlow; }
+    // How long an export runs before its progress shows.
+    static constexpr int exportProgressDelayMs = 300;
     const ChatRecord &context() const { return m_context; }
     // The route the last send took.
     std::optional<ChatRoute> lastRoute() const { return m_lastRoute; }
@@ -101,6 +124,21 @@ public:
     Q_INVOKABLE void send(const QString &text);
     Q_INVOKABLE void stop();
     Q_INVOKABLE void retry();
+    // Copies a shown message's text (its Markdown) to the system clipboard; false for an unknown id.
+    Q_INVOKABLE bool copyMessage(const QString &messageId);
+    // Copies the newest reply; false when there is none.
+    Q_INVOKABLE bool copyNewestReply();
+    // Starts editing the newest question: returns its text for the message box ("" for any other
+    // message). The next send replaces it, and everything after it, with the edited text.
+    Q_INVOKABLE QString startEditing(const QString &messageId);
+    Q_INVOKABLE void cancelEditing();
+    // Sends the newest question again in place of its reply, at any time: a reply still arriving
+    // is stopped first. The old reply leaves the screen, the store and the context.
+    Q_INVOKABLE void regenerate();
+    // Escape: stops a reply that is arriving, otherwise leaves the edit. False when it did nothing.
+    Q_INVOKABLE bool escape();
+    // Exports the stored chat as "markdown" or "json" to a file the user chooses.
+    Q_INVOKABLE void exportChat(const QString &format);
     // The confirmed clear action: stops the exchange, deletes the stored messages, starts afresh.
     Q_INVOKABLE void clearAllMessage();
     // The settings popup's slider, 0 to 1 of 4000 tokens.
@@ -137,6 +175,9 @@ signals:
     void highlightChanged();
     void newestInViewChanged();
     void draftChanged();
+    void conversationToolsChanged();
+    void editingChanged();
+    void exportChanged();
 
 protected:
     // The reply in progress of one exchange. Protected so that a benchmark can feed a reply
@@ -152,6 +193,16 @@ protected:
 private:
 
     void _init();
+    // With the setting on, a reopened chat continues: the context is filled from the newest stored
+    // questions and replies (error and notice records left out).
+    void fillContextFromStore();
+    void updateConversationTools();
+    int newestQuestionRow() const;
+    // Removes the `count` newest messages from the screen and the store.
+    void dropNewestMessages(int count);
+    void resendEdited(const QString &text);
+    void startExport(ChatExportFormat::Kind kind, const QString &path);
+    void endExport(const QString &toast);
     void getPromptInfo();
     void _loadMessages();
     // Opened from a search result: loads pages back to the page holding that message, then asks
@@ -228,6 +279,12 @@ private:
     QString m_focusMsgId;
     QString m_highlightedMessageId;
     QTimer m_highlightTimer;
+    QString m_newestQuestionId;
+    QString m_newestReplyId;
+    QString m_editingMessageId;
+    ChatExporter *m_exporter = nullptr; // the export being written, a child of this object
+    bool m_exportSlow = false;
+    QTimer m_exportSlowTimer;
     // Messages waiting for the preview of the page they link to, by address.
     QHash<QString, QStringList> m_previewWaiting;
 };

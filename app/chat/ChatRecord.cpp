@@ -2,23 +2,55 @@
 
 ChatRecord::ChatRecord(const std::optional<QString> &systemMessage)
 {
-    if (systemMessage && !systemMessage->isEmpty())
-        m_messages.append({systemRole, *systemMessage});
+    if (systemMessage && !systemMessage->isEmpty()) {
+        m_messages.append({systemRole, *systemMessage}); // the prompt goes as written
+        m_sourceIds.append(QString());
+    }
 }
 
-void ChatRecord::addUserMessage(const QString &text)
+void ChatRecord::addUserMessage(const QString &text, const QString &sourceId)
 {
-    append(userRole, text);
+    append(userRole, text, sourceId);
 }
 
-void ChatRecord::addAssistantMessage(const QString &text)
+void ChatRecord::addAssistantMessage(const QString &text, const QString &sourceId)
 {
-    append(assistantRole, text);
+    append(assistantRole, text, sourceId);
 }
 
 void ChatRecord::clear()
 {
-    m_messages.removeIf([](const NorvoMessage &message) { return message.role != systemRole; });
+    const bool startsWithSystem = !m_messages.isEmpty() && m_messages.first().role == systemRole;
+    truncate(startsWithSystem ? 1 : 0);
+}
+
+bool ChatRecord::removeFrom(const QString &sourceId)
+{
+    const qsizetype index = indexOf(sourceId);
+    if (index < 0)
+        return false;
+    truncate(index);
+    return true;
+}
+
+bool ChatRecord::removeAfter(const QString &sourceId)
+{
+    const qsizetype index = indexOf(sourceId);
+    if (index < 0)
+        return false;
+    truncate(index + 1);
+    return true;
+}
+
+qsizetype ChatRecord::indexOf(const QString &sourceId) const
+{
+    return sourceId.isEmpty() ? -1 : m_sourceIds.lastIndexOf(sourceId);
+}
+
+void ChatRecord::truncate(qsizetype size)
+{
+    m_messages.resize(size);
+    m_sourceIds.resize(size);
 }
 
 nlohmann::ordered_json ChatRecord::messagesJson() const
@@ -29,10 +61,11 @@ nlohmann::ordered_json ChatRecord::messagesJson() const
     return list;
 }
 
-void ChatRecord::append(const QString &role, const QString &text)
+void ChatRecord::append(const QString &role, const QString &text, const QString &sourceId)
 {
     _removeMessageIfStackOverflow();
     m_messages.append({role, text.trimmed()});
+    m_sourceIds.append(sourceId);
 }
 
 void ChatRecord::_removeMessageIfStackOverflow()
@@ -41,4 +74,5 @@ void ChatRecord::_removeMessageIfStackOverflow()
         return;
     const bool startsWithSystem = m_messages.first().role == systemRole;
     m_messages.removeAt(startsWithSystem ? 1 : 0);
+    m_sourceIds.removeAt(startsWithSystem ? 1 : 0);
 }

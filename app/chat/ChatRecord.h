@@ -17,19 +17,31 @@ public:
     // Starts with a system entry when `systemMessage` is given and not "".
     explicit ChatRecord(const std::optional<QString> &systemMessage = std::nullopt);
 
-    void addUserMessage(const QString &text);
-    void addAssistantMessage(const QString &text);
+    // `sourceId` names the shown message an entry was made from, so that the entry can be taken
+    // back when that message is edited or its reply regenerated.
+    void addUserMessage(const QString &text, const QString &sourceId = {});
+    void addAssistantMessage(const QString &text, const QString &sourceId = {});
     // Removes every entry but the system entry.
     void clear();
+    // Removes the entry made from message `sourceId` and every later entry; false, changing
+    // nothing, when no entry was made from it.
+    bool removeFrom(const QString &sourceId);
+    // Removes the entries after the one made from message `sourceId`; false, changing nothing,
+    // when no entry was made from it.
+    bool removeAfter(const QString &sourceId);
 
     const QList<NorvoMessage> &messages() const { return m_messages; }
     // The whole context as the "messages" array of a request.
     nlohmann::ordered_json messagesJson() const;
 
 private:
-    void append(const QString &role, const QString &text);
+    void append(const QString &role, const QString &text, const QString &sourceId);
+    // The index of the entry made from `sourceId`, or -1.
+    qsizetype indexOf(const QString &sourceId) const;
+    void truncate(qsizetype size);
     // Makes room for one more entry: the oldest entry that is not the system entry goes.
     void _removeMessageIfStackOverflow();
 
     QList<NorvoMessage> m_messages;
+    QList<QString> m_sourceIds; // beside m_messages, one per entry ("" for none)
 };

@@ -38,7 +38,9 @@ Rectangle {
         MouseArea {
             id: copyButton
             objectName: "codeCopy"
-            property bool copied: false
+            // "Copied" shows for a moment after a click.
+            readonly property bool copied: copiedTimer.running
+            Timer { id: copiedTimer; interval: 1500 }
             anchors.right: parent.right
             anchors.rightMargin: 6
             anchors.verticalCenter: parent.verticalCenter
@@ -50,7 +52,7 @@ Rectangle {
                 codeText.selectAll()
                 codeText.copy()
                 codeText.deselect()
-                copied = true
+                copiedTimer.restart()
             }
             Rectangle {
                 anchors.fill: parent

@@ -10,6 +10,8 @@ set(chat_SOURCES
     MarkdownBlocks.cpp MarkdownBlocks.h
     MarkdownDocument.cpp MarkdownDocument.h
     ReplySelection.cpp ReplySelection.h
+    ChatExporter.cpp ChatExporter.h
+    ChatExportFormat.cpp ChatExportFormat.h
     ChatPageState.cpp ChatPageState.h
     ChatRecord.cpp ChatRecord.h
     ChatRoute.h
@@ -27,4 +29,5 @@ set(chat_QML
     CodeBlock.qml
     LinkPreviewCard.qml
     MarkdownMessage.qml
+    MessageToolbar.qml
 )

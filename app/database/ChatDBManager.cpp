@@ -156,6 +156,31 @@ std::vector<ChatDetailData> ChatDBManager::messagesMoreWithUuid(const QString &u
                       {uuid, id, pageSize});
 }
 
+std::vector<StoredMessageRow> ChatDBManager::messagesAfter(const QString &uuid, qint64 afterId, qint64 limit)
+{
+    const auto text = [](const SqlValue &value) {
+        return std::holds_alternative<QString>(value) ? std::optional<QString>(std::get<QString>(value)) : std::nullopt;
+    };
+    std::vector<StoredMessageRow> rows;
+    connection().forEachRow(
+        QStringLiteral("SELECT id, msg, msg_id, msg_type, ext, createTime, updateTime FROM chat_detail "
+                       "WHERE uuid = ?1 AND id > ?2 ORDER BY id ASC LIMIT ?3"),
+        {uuid, afterId, limit}, [&](const SqlRow &values) {
+            rows.push_back({std::get<qint64>(values[0]), text(values[1]), text(values[2]), text(values[3]),
+                            text(values[4]), text(values[5]), text(values[6])});
+        });
+    return rows;
+}
+
+qint64 ChatDBManager::messageCount(const QString &uuid)
+{
+    const std::vector<SqlRow> rows =
+        connection().query(QStringLiteral("SELECT COUNT(*) FROM chat_detail WHERE uuid = ?1"), {uuid});
+    if (rows.empty() || rows.front().empty() || !std::holds_alternative<qint64>(rows.front().front()))
+        throw DatabaseError(QStringLiteral("The message count of a chat could not be read"));
+    return std::get<qint64>(rows.front().front());
+}
+
 int ChatDBManager::insertOrUpdateShortMsg(const QString &lastShortMsg, const QDateTime &updateTime,
                                           const QString &chatId)
 {

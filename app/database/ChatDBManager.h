@@ -13,6 +13,18 @@
 #include <memory>
 #include <vector>
 
+// A "chat_detail" row as stored, its times in their stored text: for copying rows out unchanged
+// (an export), where reading each time into a QDateTime would be wasted work.
+struct StoredMessageRow {
+    qint64 id = 0;
+    std::optional<QString> msg;
+    std::optional<QString> msgId;
+    std::optional<QString> msgType;
+    std::optional<QString> ext;
+    std::optional<QString> createTime;
+    std::optional<QString> updateTime;
+};
+
 // The local database "norvo2.db": one per process, kept by CacheManager as `db`.
 //
 // Constructing it touches no file. The first statement opens the file (creating it, and the
@@ -50,6 +62,11 @@ public:
     std::vector<ChatDetailData> messagesWithUuid(const QString &uuid);
     // SELECT * FROM chat_detail WHERE uuid = ?1 AND id < ?2 ORDER BY id DESC LIMIT ?3 (?3 = 20).
     std::vector<ChatDetailData> messagesMoreWithUuid(const QString &uuid, qint64 id);
+    // The chat's messages with a row id above `afterId`, oldest first, at most `limit` of them:
+    // a whole chat is read in chunks (an export), in the order it was stored.
+    std::vector<StoredMessageRow> messagesAfter(const QString &uuid, qint64 afterId, qint64 limit);
+    // How many messages the chat has.
+    qint64 messageCount(const QString &uuid);
     // UPDATE chat_conversation SET last_short_msg = ?1, updateTime = ?2 WHERE chat_id = ?3.
     // Returns the number of rows changed.
     int insertOrUpdateShortMsg(const QString &lastShortMsg, const QDateTime &updateTime, const QString &chatId);

@@ -38,6 +38,16 @@ std::vector<ChatDetailData> MessageProvider::loadMoreMessage(qint64 cursor)
     return storeDatabase().messagesMoreWithUuid(m_chatId, cursor);
 }
 
+std::vector<StoredMessageRow> MessageProvider::messagesAfter(qint64 cursor, qint64 limit)
+{
+    return storeDatabase().messagesAfter(m_chatId, cursor, limit);
+}
+
+qint64 MessageProvider::messageCount()
+{
+    return storeDatabase().messageCount(m_chatId);
+}
+
 int MessageProvider::removeLastMessageById(const QString &msgId)
 {
     const int removed = storeDatabase().chatDetail().deleteWhere({{"msg_id", msgId}});

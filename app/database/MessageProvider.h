@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChatConversationProvider.h"
+#include "ChatDBManager.h"
 #include "ChatMessage.h"
 #include "ChatTables.h"
 
@@ -29,6 +30,12 @@ public:
     std::vector<ChatDetailData> latestMessage();
     // The next 20 messages older than the row `cursor`, newest first; empty at the oldest.
     std::vector<ChatDetailData> loadMoreMessage(qint64 cursor);
+
+    // The next `limit` messages stored after the row `cursor`, oldest first (cursor 0: from the
+    // first); empty at the newest. For reading a whole chat in stored order, a chunk at a time.
+    std::vector<StoredMessageRow> messagesAfter(qint64 cursor, qint64 limit);
+    // How many messages the chat has.
+    qint64 messageCount();
 
     // Deletes every message with this message id (in any chat). Returns the rows deleted.
     int removeLastMessageById(const QString &msgId);

@@ -229,4 +229,37 @@
     X(searchIndexing, true) \
     X(searchUnavailable, true) \
     X(searchYou, true) \
-    X(searchReply, true)
+    X(searchReply, true) \
+    X(messageCopy, true) \
+    X(messageCopied, true) \
+    X(messageEdit, true) \
+    X(messageRegenerate, true) \
+    X(messageEditing, true) \
+    X(messageEditCancel, true) \
+    X(messageMore, true) \
+    X(exportMenu, true) \
+    X(exportMarkdown, true) \
+    X(exportJson, true) \
+    X(exportProgress, true) \
+    X(exportDone, true) \
+    X(exportFailed, true) \
+    X(exportRoleUser, true) \
+    X(exportRoleAssistant, true) \
+    X(exportPromptLabel, true) \
+    X(shortcutsTitle, true) \
+    X(shortcutNewChat, true) \
+    X(shortcutSearch, true) \
+    X(shortcutEscape, true) \
+    X(shortcutCopyReply, true) \
+    X(shortcutFocusInput, true) \
+    X(shortcutNextChat, true) \
+    X(shortcutPreviousChat, true) \
+    X(shortcutShowShortcuts, true) \
+    X(settingsContinueChat, true) \
+    X(settingsContinueChatTips, true) \
+    X(settingsOff, true) \
+    X(settingsOn, true) \
+    X(shortcutTextBigger, true) \
+    X(shortcutTextSmaller, true) \
+    X(shortcutTextReset, true) \
+    X(shortcutToggleList, true)

@@ -19,7 +19,7 @@ Page {
 
     // Collapses the chat list to the rail, or restores it.
     Shortcut {
-        sequence: "Ctrl+B"
+        sequences: KeyboardShortcuts.sequences("toggleList")
         onActivated: pageState.toggleList()
     }
 

@@ -7,11 +7,13 @@ set(shell_SOURCES
     SplashScreenState.cpp SplashScreenState.h
     DatabaseNotice.cpp DatabaseNotice.h
     Dialogs.cpp Dialogs.h
+    KeyboardShortcuts.cpp KeyboardShortcuts.h
     LanguageChoice.cpp LanguageChoice.h
     NorvoLocalDelegate.cpp NorvoLocalDelegate.h
     NorvoLocalManager.cpp NorvoLocalManager.h
     NorvoTheme.cpp NorvoTheme.h
     RouteObserver.cpp RouteObserver.h
+    SaveFileChoice.cpp SaveFileChoice.h
     ShellSetup.cpp ShellSetup.h
     StyleUtil.cpp StyleUtil.h
     ThemeHost.cpp ThemeHost.h
@@ -28,6 +30,8 @@ set(shell_QML
     HomePage.qml
     SplashPage.qml
     ListToggle.qml
+    SaveFileDialog.qml
+    ShortcutsPanel.qml
     LocalAssetImage.qml
     MarkdownPage.qml
     NavigationIcon.qml

@@ -28,7 +28,8 @@ DeviceSettings *DeviceSettings::create(QQmlEngine *, QJSEngine *)
 QStringList DeviceSettings::keptKeys()
 {
     return {QLatin1String(themeKey),     QLatin1String(languageKey),  QLatin1String(textSizeKey),
-            QLatin1String(sendKeyKey),   QLatin1String(listWidthKey), QLatin1String(listCollapsedKey)};
+            QLatin1String(sendKeyKey),   QLatin1String(listWidthKey), QLatin1String(listCollapsedKey),
+            QLatin1String(continueChatKey)};
 }
 
 const QStringList &DeviceSettings::themeChoices()
@@ -53,6 +54,12 @@ const QStringList &DeviceSettings::sendKeys()
 {
     static const QStringList keys{QStringLiteral("enter"), QStringLiteral("ctrlEnter")};
     return keys;
+}
+
+const QStringList &DeviceSettings::continueChoices()
+{
+    static const QStringList choices{QStringLiteral("off"), QStringLiteral("on")};
+    return choices;
 }
 
 // The kept value when it is one of `known`, else `fallback`.
@@ -95,6 +102,11 @@ QString DeviceSettings::sendKey() const
     return valueOf(sendKeyKey, sendKeys(), QStringLiteral("enter"));
 }
 
+QString DeviceSettings::continueChat() const
+{
+    return valueOf(continueChatKey, continueChoices(), QStringLiteral("off"));
+}
+
 int DeviceSettings::messageFontSize() const
 {
     return messageFontSizes[textSizes().indexOf(textSize())];
@@ -123,6 +135,11 @@ bool DeviceSettings::setTextSize(const QString &size)
 bool DeviceSettings::setSendKey(const QString &key)
 {
     return store(sendKeyKey, key, sendKeys());
+}
+
+bool DeviceSettings::setContinueChat(const QString &choice)
+{
+    return store(continueChatKey, choice, continueChoices());
 }
 
 void DeviceSettings::stepTextSize(int step)

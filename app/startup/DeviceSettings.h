@@ -24,6 +24,9 @@ class DeviceSettings : public QObject {
     Q_PROPERTY(QString textSize READ textSize NOTIFY changed)
     // "enter" (Shift+Enter starts a new line) or "ctrlEnter" (Enter starts a new line).
     Q_PROPERTY(QString sendKey READ sendKey NOTIFY changed)
+    // "off" (a reopened chat starts its context afresh) or "on" (a reopened chat continues from
+    // its newest stored questions and replies).
+    Q_PROPERTY(QString continueChat READ continueChat NOTIFY changed)
     // The pixel sizes of message text and of code in messages for the chosen text size.
     Q_PROPERTY(int messageFontSize READ messageFontSize NOTIFY changed)
     Q_PROPERTY(int codeFontSize READ codeFontSize NOTIFY changed)
@@ -32,6 +35,7 @@ public:
     static constexpr char languageKey[] = "language_choice";
     static constexpr char textSizeKey[] = "message_text_size";
     static constexpr char sendKeyKey[] = "send_key";
+    static constexpr char continueChatKey[] = "continue_after_reopen";
     static constexpr char listWidthKey[] = "home_list_width";
     static constexpr char listCollapsedKey[] = "home_list_collapsed";
 
@@ -45,11 +49,14 @@ public:
     static const QStringList &languageChoices();
     static const QStringList &textSizes();
     static const QStringList &sendKeys();
+    static const QStringList &continueChoices();
 
     QString themeChoice() const;
     QString languageChoice() const;
     QString textSize() const;
     QString sendKey() const;
+    QString continueChat() const;
+    bool continuesAfterReopen() const { return continueChat() == QLatin1String("on"); }
     int messageFontSize() const;
     int codeFontSize() const;
 
@@ -58,6 +65,7 @@ public:
     bool setLanguageChoice(const QString &choice);
     Q_INVOKABLE bool setTextSize(const QString &size);
     Q_INVOKABLE bool setSendKey(const QString &key);
+    Q_INVOKABLE bool setContinueChat(const QString &choice);
 
     // One text size step up or down (stopping at the ends), or back to normal.
     Q_INVOKABLE void growTextSize();

@@ -78,6 +78,54 @@ private slots:
         QCOMPARE(record.messages().first().role, QString("system"));
     }
 
+    // Editing a question takes back its entry and everything after it; regenerating a reply takes
+    // back what follows its question. Entries are found by the message they were made from.
+    void takingBackEntries_data()
+    {
+        QTest::addColumn<bool>("fromTheEntry"); // removeFrom, else removeAfter
+        QTest::addColumn<QString>("sourceId");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QStringList>("left");
+        const QStringList all{"system:sys", "user:q1", "assistant:a1", "user:q2", "assistant:a2"};
+        QTest::newRow("edit the newest question") << true << "q2" << true << all.mid(0, 3);
+        QTest::newRow("regenerate the newest reply") << false << "q2" << true << all.mid(0, 4);
+        QTest::newRow("from an older entry") << true << "a1" << true << all.mid(0, 2);
+        QTest::newRow("after the newest entry") << false << "a2" << true << all;
+        QTest::newRow("unknown message") << true << "gone" << false << all;
+        QTest::newRow("no id never matches the system entry") << true << "" << false << all;
+    }
+
+    void takingBackEntries()
+    {
+        QFETCH(bool, fromTheEntry);
+        QFETCH(QString, sourceId);
+        QFETCH(bool, found);
+        QFETCH(QStringList, left);
+        ChatRecord record(QString("sys"));
+        record.addUserMessage("q1", "q1");
+        record.addAssistantMessage("a1", "a1");
+        record.addUserMessage("q2", "q2");
+        record.addAssistantMessage("a2", "a2");
+        QCOMPARE(fromTheEntry ? record.removeFrom(sourceId) : record.removeAfter(sourceId), found);
+        QStringList entries;
+        for (const NorvoMessage &message : record.messages())
+            entries << message.role + ":" + message.content;
+        QCOMPARE(entries, left);
+    }
+
+    // An entry dropped for room is no longer found by its message.
+    void anEntryDroppedForRoomIsNotFound()
+    {
+        ChatRecord record;
+        record.addUserMessage("first", "first");
+        for (int i = 0; i < ChatRecord::limit; ++i)
+            record.addAssistantMessage(QString::number(i), QString::number(i));
+        QVERIFY(!record.removeFrom("first"));
+        QVERIFY(record.removeFrom("19"));
+        QCOMPARE(record.messages().size(), ChatRecord::limit - 1);
+        QCOMPARE(record.messages().last().content, QString("18"));
+    }
+
     void jsonListsSystemFirstWithRoleAndContentOnly()
     {
         ChatRecord record(QString("sys"));

@@ -6,12 +6,18 @@
 #include "database/PromptProvider.h"
 #include "shell/NorvoLocalDelegate.h"
 #include "shell/NorvoLocalManager.h"
+#include "shell/SaveFileChoice.h"
+#include "shell/ToastUtil.h"
 #include "startup/CacheManager.h"
+#include "startup/DeviceSettings.h"
 #include "startup/KVMemoryCache.h"
 #include "startup/LoginManager.h"
 
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -81,6 +87,33 @@ public:
 private:
     std::shared_ptr<ReplyProgress> m_progress = std::make_shared<ReplyProgress>();
 };
+// The "messages" a request carried, as "role:content".
+QStringList sentContext(const ReceivedRequest &request)
+{
+    QStringList contents;
+    for (const auto &entry : request.json["messages"])
+        contents << QString::fromStdString(entry["role"].get<std::string>() + ":" + entry["content"].get<std::string>());
+    return contents;
+}
+
+QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The messages stored for a chat: a question, then a reply, and so on, `text` numbered.
+void storeExchanges(const QString &chatId, int count)
+{
+    MessageProvider store(chatId);
+    MessageBuilder builder("Helper");
+    CacheManager::instance().db()->transaction([&] {
+        for (int i = 0; i < count; ++i) {
+            store.insertMessage(builder.questionMsg(QString("Q%1").arg(i)), QString());
+            store.insertMessage(builder.agentReplyMsg("1 tokens", QString("A%1").arg(i)), QString());
+        }
+    });
+}
 
 } // namespace
 
@@ -105,6 +138,8 @@ private slots:
         KVMemoryCache::instance().put(AppConfig{});
         LoginManager::instance().clear();
         m_chatId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        DeviceSettings::instance().setContinueChat("off");
+        SaveFileChoice::instance().setAnswerer(nullptr);
     }
 
     void routeChoice_data()
@@ -426,6 +461,282 @@ private slots:
         QCOMPARE(state->context().messages().size(), 0);
     }
 
+    void copyPutsTheMessageTextOnTheClipboard()
+    {
+        m_service.setReply("/stream/chat", streamReply({content("**Bold** reply") + endRecord(2)}));
+        auto state = openChat();
+        state->send("My question");
+        QTRY_VERIFY(!state->sending());
+        QVERIFY(state->copyMessage(state->newestQuestionId()));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("My question"));
+        QVERIFY(state->copyNewestReply());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("**Bold** reply"));
+        QCOMPARE(ToastUtil::instance().text(), text("messageCopied"));
+        QVERIFY(!state->copyMessage("no such message"));
+    }
+
+    // Edit and resend: the question and everything after it leave the screen, the store and the
+    // context; the edited text is sent with the context as it was before that question.
+    void anEditedQuestionReplacesItAndEverythingAfterIt()
+    {
+        m_service.setReply("/stream/chat", streamReply({content("First answer") + endRecord(5)}));
+        auto state = openChat();
+        state->send("First");
+        QTRY_VERIFY(!state->sending());
+        m_service.setReply("/stream/chat", streamReply({content("Wrong answer") + endRecord(5)}));
+        state->send("Secnd");
+        QTRY_VERIFY(!state->sending());
+
+        const QString olderQuestion = state->messages()->messages().at(3).id;
+        QCOMPARE(state->startEditing(olderQuestion), QString());
+        QVERIFY(state->editingMessageId().isEmpty());
+        QCOMPARE(state->startEditing(state->newestQuestionId()), QString("Secnd"));
+        QCOMPARE(state->editingMessageId(), state->newestQuestionId());
+
+        m_service.setReply("/stream/chat", streamReply({content("Fixed answer") + endRecord(5)}));
+        state->send("Second");
+        QTRY_VERIFY(!state->sending());
+        QVERIFY(state->editingMessageId().isEmpty());
+        const QStringList expected{text("welcomeMessage"), "First", "First answer", "Second", "Fixed answer"};
+        QCOMPARE(shownTexts(*state), expected);
+        QCOMPARE(storedTexts(m_chatId), expected);
+        QCOMPARE(contextContents(*state), (QStringList{"user:First", "assistant:First answer", "user:Second", "assistant:Fixed answer"}));
+        const QList<ReceivedRequest> sent = m_service.requestsFor("/stream/chat");
+        QCOMPARE(sent.size(), 3);
+        QCOMPARE(sentContext(sent.last()), (QStringList{"user:First", "assistant:First answer", "user:Second"}));
+    }
+
+    void cancellingAnEditSendsANewQuestion()
+    {
+        m_service.setReply("/stream/chat", streamReply({content("Answer") + endRecord(5)}));
+        auto state = openChat();
+        state->send("Question");
+        QTRY_VERIFY(!state->sending());
+        QVERIFY(!state->startEditing(state->newestQuestionId()).isEmpty());
+        QVERIFY(state->escape());
+        QVERIFY(state->editingMessageId().isEmpty());
+        QVERIFY(!state->escape());
+        state->send("Another");
+        QTRY_VERIFY(!state->sending());
+        QCOMPARE(shownTexts(*state), (QStringList{text("welcomeMessage"), "Question", "Answer", "Another", "Answer"}));
+    }
+
+    void regenerateReplacesTheNewestReply_data()
+    {
+        QTest::addColumn<bool>("whileArriving");
+        QTest::newRow("a complete reply") << false;
+        QTest::newRow("a reply still arriving") << true;
+    }
+
+    void regenerateReplacesTheNewestReply()
+    {
+        QFETCH(bool, whileArriving);
+        m_service.setReply("/stream/chat", whileArriving ? streamReply({content("Old"), content(" rest") + endRecord(1)},
+                                                                       std::chrono::milliseconds(3000))
+                                                         : streamReply({content("Old") + endRecord(1)}));
+        auto state = openChat();
+        QVERIFY(state->newestReplyId().isEmpty()); // the welcome answers no question
+        state->send("Question");
+        if (whileArriving)
+            QTRY_VERIFY(state->stopVisible());
+        else
+            QTRY_VERIFY(!state->sending());
+        QCOMPARE(state->newestReplyId(), state->messages()->newest().id);
+
+        m_service.setReply("/stream/chat", streamReply({content("New") + endRecord(2)}));
+        state->regenerate();
+        QTRY_VERIFY(!state->sending());
+        const QStringList expected{text("welcomeMessage"), "Question", "New"};
+        QCOMPARE(shownTexts(*state), expected);
+        QCOMPARE(storedTexts(m_chatId), expected);
+        QCOMPARE(contextContents(*state), (QStringList{"user:Question", "assistant:New"}));
+        const QList<ReceivedRequest> sent = m_service.requestsFor("/stream/chat");
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sentContext(sent.last()), QStringList{"user:Question"});
+    }
+
+    // Off, a reopened chat starts its context afresh; on, it continues from the newest stored
+    // questions and replies, without the welcome and without error records.
+    void reopenedChatContext_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QStringList>("context");
+        QTest::newRow("off") << "off" << QStringList{};
+        QTest::newRow("on") << "on" << QStringList{"user:Q1", "assistant:A1", "user:Q2", "user:Q3", "assistant:A3"};
+    }
+
+    void reopenedChatContext()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QStringList, context);
+        {
+            MessageProvider store(m_chatId);
+            MessageBuilder builder("Helper");
+            store.insertMessage(builder.agentReplyMsg(QString(), "Welcome"), QString());
+            store.insertMessage(builder.questionMsg("Q1"), QString());
+            store.insertMessage(builder.agentReplyMsg("5 tokens", "A1"), QString());
+            store.insertMessage(builder.questionMsg("Q2"), QString());
+            store.insertMessage(builder.errorReplyMsg("Network error"), QString());
+            store.insertMessage(builder.questionMsg("Q3"), QString());
+            store.insertMessage(builder.agentReplyMsg("5 tokens", "A3"), QString());
+        }
+        QVERIFY(DeviceSettings::instance().setContinueChat(setting));
+        auto state = openChat();
+        QCOMPARE(contextContents(*state), context);
+
+        m_service.setReply("/stream/chat", streamReply({content("A4") + endRecord(1)}));
+        state->send("Q4");
+        QTRY_VERIFY(!state->sending());
+        QCOMPARE(sentContext(m_service.requestsFor("/stream/chat").last()), context + QStringList{"user:Q4"});
+
+        // Regenerating works on the entries read back as on those of this screen's life.
+        m_service.setReply("/stream/chat", streamReply({content("A4 again") + endRecord(1)}));
+        state->regenerate();
+        QTRY_VERIFY(!state->sending());
+        QCOMPARE(sentContext(m_service.requestsFor("/stream/chat").last()), context + QStringList{"user:Q4"});
+    }
+
+    void reopenedChatContinuesWithTheNewestTwentyEntries()
+    {
+        storeExchanges(m_chatId, 30);
+        QVERIFY(DeviceSettings::instance().setContinueChat("on"));
+        auto state = openChat();
+        const QStringList context = contextContents(*state);
+        QCOMPARE(context.size(), ChatRecord::limit);
+        QCOMPARE(context.first(), QString("user:Q20"));
+        QCOMPARE(context.last(), QString("assistant:A29"));
+    }
+
+    // A question from before the chat was reopened is sent again on its own.
+    void regeneratingAReplyFromBeforeReopeningSendsItsQuestion()
+    {
+        storeExchanges(m_chatId, 2);
+        auto state = openChat();
+        m_service.setReply("/stream/chat", streamReply({content("A1 again") + endRecord(1)}));
+        state->regenerate();
+        QTRY_VERIFY(!state->sending());
+        QCOMPARE(sentContext(m_service.requestsFor("/stream/chat").last()), QStringList{"user:Q1"});
+        QCOMPARE(storedTexts(m_chatId), (QStringList{"Q0", "A0", "Q1", "A1 again"}));
+    }
+
+    void exportWritesMarkdown()
+    {
+        PromptInfo prompt;
+        prompt.promptId = "p-export";
+        prompt.promptTitle = "Careful";
+        prompt.promptDesc = "Careful helper";
+        prompt.promptContent = "You are careful.";
+        prompt.type = "1";
+        PromptProvider().syncPromptList2Db(PromptInfoModel{{prompt}, "mark-export"});
+        const qint64 asked = 1700000000000;
+        {
+            MessageProvider store(m_chatId);
+            MessageBuilder builder("Helper");
+            ChatMessage question = builder.questionMsg("What is **2+2**?");
+            question.createdAt = asked;
+            ChatMessage reply = builder.agentReplyMsg("3 tokens", "It is 4.\n\n```\ncode\n```");
+            reply.createdAt = asked + 61000;
+            store.insertMessage(question, QString());
+            store.insertMessage(reply, QString());
+        }
+        QString suggested;
+        const QString path = m_home.filePath("chat.md");
+        answerSaveDialogWith(path, &suggested);
+        auto state = openChat({{"promptId", "p-export"}});
+        exportAndWait(*state, "markdown");
+
+        const auto time = [](qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).toString("yyyy-MM-dd HH:mm:ss"); };
+        const QString expected = "# Helper\n\n**Prompt:** You are careful.\n\n"
+                                 "### You · " + time(asked) + "\n\nWhat is **2+2**?\n\n"
+                                 "### Assistant · " + time(asked + 61000) + "\n\nIt is 4.\n\n```\ncode\n```\n\n";
+        QCOMPARE(QString::fromUtf8(fileContents(path)), expected);
+        QCOMPARE(suggested, QString("Helper.md"));
+        QCOMPARE(ToastUtil::instance().text(), text("exportDone").arg(path));
+    }
+
+    // Every stored field of every row, in the stored order; a row whose message is damaged keeps
+    // its text as it is stored.
+    void exportWritesJsonWithEveryStoredField()
+    {
+        storeExchanges(m_chatId, 3);
+        // Not JSON, and with every character a JSON string must escape.
+        const QString damaged = QString::fromUtf8("{damaged \"quoted\" back\\slash\nline\ttab\x01 \xe4\xbd\xa0");
+        CacheManager::instance().db()->connection().execute(
+            "INSERT INTO chat_detail (uuid, msg, msg_id, msg_type) VALUES (?1, ?2, 'm-damaged', 'text')",
+            {m_chatId, damaged});
+        const QString path = m_home.filePath("chat.json");
+        answerSaveDialogWith(path);
+        auto state = openChat();
+        exportAndWait(*state, "json");
+
+        const auto exported = nlohmann::ordered_json::parse(fileContents(path).toStdString(), nullptr, false);
+        QVERIFY(exported.is_object());
+        QCOMPARE(exported["chatId"].get<std::string>(), m_chatId.toStdString());
+        QCOMPARE(exported["chatName"].get<std::string>(), std::string("Helper"));
+        QVERIFY(exported["prompt"].is_null());
+        const auto rows = CacheManager::instance().db()->messagesAfter(m_chatId, 0, 100);
+        QCOMPARE(exported["messages"].size(), rows.size());
+        QCOMPARE(rows.size(), size_t(7));
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const auto &object = exported["messages"][i];
+            QCOMPARE(object["id"].get<qint64>(), rows[i].id);
+            QCOMPARE(object["msg_id"].get<std::string>(), rows[i].msgId->toStdString());
+            QCOMPARE(object["msg_type"].get<std::string>(), rows[i].msgType->toStdString());
+            QVERIFY(object.contains("ext") && object.contains("createTime") && object.contains("updateTime"));
+            const auto stored = nlohmann::ordered_json::parse(rows[i].msg->toStdString(), nullptr, false);
+            QVERIFY(object["msg"] == (stored.is_discarded() ? nlohmann::ordered_json(rows[i].msg->toStdString()) : stored));
+        }
+        QCOMPARE(QString::fromStdString(exported["messages"][6]["msg"].get<std::string>()), damaged);
+    }
+
+    // Ten thousand messages are written a chunk per turn of the event loop, with progress, so the
+    // window keeps handling its events meanwhile.
+    void aLongChatIsExportedInChunks()
+    {
+        storeExchanges(m_chatId, 5000);
+        const QString path = m_home.filePath("long.json");
+        answerSaveDialogWith(path);
+        auto state = openChat();
+        QSignalSpy progress(state.get(), &ChatPageState::exportChanged);
+        int turns = 0;
+        QTimer turnCounter;
+        turnCounter.setInterval(0);
+        connect(&turnCounter, &QTimer::timeout, [&turns] { ++turns; });
+        turnCounter.start();
+        exportAndWait(*state, "json");
+        turnCounter.stop();
+        QVERIFY2(progress.count() > 10000 / int(ChatExporter::chunkRows), qPrintable(QString::number(progress.count())));
+        QVERIFY2(turns > 10000 / int(ChatExporter::chunkRows) / 2, qPrintable(QString::number(turns)));
+        const auto exported = nlohmann::ordered_json::parse(fileContents(path).toStdString(), nullptr, false);
+        QCOMPARE(exported["messages"].size(), size_t(10000));
+        QCOMPARE(exported["messages"][9999]["msg"]["text"].get<std::string>(), std::string("A4999"));
+    }
+
+    void exportFailsOrIsCancelledWithoutAFile_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("toast");
+        QTest::newRow("cancelled") << "" << false;
+        QTest::newRow("folder missing") << "missing/folder/chat.md" << true;
+    }
+
+    void exportFailsOrIsCancelledWithoutAFile()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, toast);
+        const QString file = path.isEmpty() ? QString() : m_home.filePath(path);
+        answerSaveDialogWith(file);
+        auto state = openChat();
+        ToastUtil::show(QString("before"));
+        state->exportChat("markdown");
+        QTRY_VERIFY(!state->exporting());
+        QVERIFY(file.isEmpty() || !QFile::exists(file));
+        if (toast)
+            QVERIFY2(ToastUtil::instance().text().startsWith(text("exportFailed").section("%1", 0, 0)), qPrintable(ToastUtil::instance().text()));
+        else
+            QCOMPARE(ToastUtil::instance().text(), QString("before"));
+    }
+
     void maxTokensSlider_data()
     {
         QTest::addColumn<double>("position");
@@ -472,6 +783,23 @@ private slots:
     }
 
 private:
+    // The save dialog answers with `path` ("" cancels), noting the file name it suggested.
+    void answerSaveDialogWith(const QString &path, QString *suggested = nullptr)
+    {
+        SaveFileChoice::instance().setAnswerer([path, suggested](const QString &name, const QStringList &, const auto &answer) {
+            if (suggested)
+                *suggested = name;
+            answer(path);
+        });
+    }
+
+    void exportAndWait(ChatPageState &state, const QString &format)
+    {
+        state.exportChat(format);
+        QVERIFY(state.exporting()); // written from the event loop, not in this call
+        QTRY_VERIFY_WITH_TIMEOUT(!state.exporting(), 60000);
+    }
+
     std::unique_ptr<ChatPageState> openChat(const QVariantMap &extra = {})
     {
         auto state = std::make_unique<ChatPageState>();

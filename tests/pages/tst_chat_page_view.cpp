@@ -5,7 +5,9 @@
 // The message box grows up to 40 % of the pane and then scrolls, keeps a draft per chat; stop and
 // retry have their own row; a "thinking" indicator holds the reply's place; a user who scrolled up
 // stays put while a reply grows and gets a "jump to latest" control; quotes, tables and headings
-// are drawn as a reader expects; one selection runs across the blocks of a reply.
+// are drawn as a reader expects; one selection runs across the blocks of a reply. The
+// conversation tools (hover toolbar, code copy, edit and regenerate, export, shortcuts) work
+// through the pointer and the keyboard.
 
 #include "AwaitReply.h"
 #include "DevServiceProcess.h"
@@ -15,6 +17,7 @@
 #include "database/MessageProvider.h"
 #include "network/Api.h"
 #include "shell/NorvoLocalManager.h"
+#include "shell/SaveFileChoice.h"
 #include "shell/ShellSetup.h"
 #include "shell/ThemeHost.h"
 #include "shell/XRouter.h"
@@ -93,7 +96,7 @@ class TestChatPageView : public QObject {
     Q_OBJECT
 
 private:
-    DevServiceProcess service { { QStringLiteral("--pace-ms"), QStringLiteral("0") } };
+    DevServiceProcess service { { QStringLiteral("--pace-ms"), QStringLiteral("0"), QStringLiteral("--verbose") } };
     QTemporaryDir documents;
     OffscreenQuickWindow view { { 390, 844 } };
 
@@ -254,6 +257,83 @@ private:
         QGuiApplication::sendEvent(view.window(), &wheel);
     }
 
+    void hover(QQuickItem *item)
+    {
+        QTest::mouseMove(view.window(), item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+
+    // An item of the chat on top (the chats below have items of the same names).
+    QQuickItem *onTopChat(const char *objectName) const
+    {
+        QQuickItem *page = topConversation();
+        while (page && !page->inherits("QQuickPage"))
+            page = page->parentItem();
+        return page ? named(page, objectName) : nullptr;
+    }
+
+    // Shortcuts go to the window that has the keyboard.
+    void activateWindow()
+    {
+        view.window()->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(view.window()));
+    }
+
+    static QQuickItem *bubbleOf(QQuickItem *delegate)
+    {
+        return delegate->property("bubble").value<QQuickItem *>();
+    }
+
+    static QQuickItem *named(QQuickItem *root, const char *objectName)
+    {
+        return OffscreenQuickWindow::findItem(root, QString::fromLatin1(objectName));
+    }
+
+    void saveScreenshot(const QString &name)
+    {
+        if (const QByteArray out = qgetenv("NORVO_SCREENSHOT_DIR"); !out.isEmpty())
+            view.window()->grabWindow().save(QDir(QString::fromLocal8Bit(out)).filePath(name));
+    }
+
+    // How often the service's request log shows a chat request with this context.
+    int contextLogged(const QByteArray &roles)
+    {
+        const QByteArray line = "context /stream/chat entries=" + QByteArray::number(roles.count(',') + 1) + " roles=" + roles + "\n";
+        return int(service.consoleOutput().count(line));
+    }
+
+    static QStringList storedTexts(const QString &chatId)
+    {
+        QStringList texts;
+        MessageProvider store(chatId);
+        for (const ChatMessage &message : MessageProvider::messagesOf(store.latestMessage()))
+            texts.prepend(message.text); // oldest first
+        return texts;
+    }
+
+    // Types a question into the message box and sends it with Return; waits for the whole reply.
+    void ask(QQuickItem *list, const QString &question)
+    {
+        activateWindow();
+        view.window()->contentItem()->forceActiveFocus();
+        QTest::keyClick(view.window(), Qt::Key_L, Qt::ControlModifier);
+        QTRY_VERIFY(view.waitForItem("input")->hasActiveFocus());
+        QTest::keyClick(view.window(), Qt::Key_A, Qt::ControlModifier);
+        view.type(question);
+        const int before = list->property("count").toInt();
+        view.key(Qt::Key_Return);
+        waitForReplyTo(list, question, before);
+    }
+
+    // The service's reply quotes the question it was sent.
+    void waitForReplyTo(QQuickItem *list, const QString &question, int countBefore)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(list->property("count").toInt() >= countBefore + 1 && delegateAt(list, 0)
+                                     && delegateAt(list, 0)->property("text").toString().contains(question)
+                                     && !delegateAt(list, 0)->property("isUser").toBool()
+                                     && !onTopChat("stopRetry")->isVisible(),
+                                 20000);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -409,6 +489,247 @@ private slots:
             return accentPixels > 20;
         }()), 10000);
         ThemeHost::instance().setMode(NorvoTheme::Mode::light);
+        closeTopChat();
+    }
+
+    void hoverToolbarShowsTheTimeAndCopies_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void hoverToolbarShowsTheTimeAndCopies()
+    {
+        QFETCH(bool, dark);
+        ThemeHost::instance().setMode(dark ? NorvoTheme::Mode::dark : NorvoTheme::Mode::light);
+        openChatWith({"Welcome", "Stored question", "Stored **reply**"});
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = topConversation()) && list->property("count").toInt() == 3);
+        QQuickItem *question = nullptr;
+        QQuickItem *reply = nullptr;
+        QTRY_VERIFY((question = delegateAt(list, 1)) && (reply = delegateAt(list, 0)));
+        QTest::mouseMove(view.window(), QPoint(1, 1)); // the pointer off every message
+        QTRY_VERIFY(!OffscreenQuickWindow::findShown(list, "messageToolbar"));
+
+        hover(bubbleOf(question));
+        QQuickItem *toolbar = nullptr;
+        QTRY_VERIFY((toolbar = OffscreenQuickWindow::findShown(question, "messageToolbar")));
+        const qint64 createdAt = question->property("createdAt").toLongLong();
+        QCOMPARE(named(toolbar, "messageTime")->property("text").toString(),
+                 QDateTime::fromMSecsSinceEpoch(createdAt).toString("yyyy-MM-dd hh:mm:ss"));
+        QQuickItem *copy = named(toolbar, "messageCopy");
+        QVERIFY(view.isOnTop(copy));
+        QVERIFY(OffscreenQuickWindow::isShown(named(toolbar, "messageEdit")));
+        QVERIFY(!OffscreenQuickWindow::isShown(named(toolbar, "messageRegenerate")));
+        saveScreenshot(QStringLiteral("hover-toolbar-%1.png").arg(dark ? "dark" : "light"));
+
+        QGuiApplication::clipboard()->setText("before");
+        view.click(copy);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString("Stored question"));
+
+        // The reply's toolbar: its Markdown is copied, and it can be regenerated.
+        hover(bubbleOf(reply));
+        QQuickItem *replyToolbar = nullptr;
+        QTRY_VERIFY((replyToolbar = OffscreenQuickWindow::findShown(reply, "messageToolbar"))
+                    && !OffscreenQuickWindow::findShown(question, "messageToolbar"));
+        QVERIFY(OffscreenQuickWindow::isShown(named(replyToolbar, "messageRegenerate")));
+        QVERIFY(!OffscreenQuickWindow::isShown(named(replyToolbar, "messageEdit")));
+        view.click(named(replyToolbar, "messageCopy"));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString("Stored **reply**"));
+        ThemeHost::instance().setMode(NorvoTheme::Mode::light);
+        closeTopChat();
+    }
+
+    void codeBlockCopyButton_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void codeBlockCopyButton()
+    {
+        QFETCH(bool, dark);
+        ThemeHost::instance().setMode(dark ? NorvoTheme::Mode::dark : NorvoTheme::Mode::light);
+        openChatWith({"Run this:\n\n```python\nprint('hi')\n```"});
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = topConversation()) && list->property("count").toInt() == 1);
+        QQuickItem *reply = nullptr;
+        QTRY_VERIFY((reply = delegateAt(list, 0)) && named(reply, "codeCopy"));
+        QCOMPARE(named(reply, "codeLanguage")->property("text").toString(), QString("python"));
+        QQuickItem *copy = named(reply, "codeCopy");
+        QVERIFY(view.isOnTop(copy));
+        QGuiApplication::clipboard()->setText("before");
+        view.click(copy);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString("print('hi')"));
+        const QList<QQuickItem *> labels = OffscreenQuickWindow::collect(copy, "QQuickText");
+        QVERIFY(!labels.isEmpty());
+        QCOMPARE(labels.first()->property("text").toString(), NorvoLocalManager::of().codeCopied());
+        saveScreenshot(QStringLiteral("code-copy-%1.png").arg(dark ? "dark" : "light"));
+        ThemeHost::instance().setMode(NorvoTheme::Mode::light);
+        closeTopChat();
+    }
+
+    // Edit and regenerate through the toolbar: the screen and the store lose the replaced
+    // messages, and the service's request log shows that the context lost them as well.
+    void editAndRegenerateReplaceTheNewestExchange()
+    {
+        const QString chatId = openChatWith({"Welcome"});
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = topConversation()) && list->property("count").toInt() == 1);
+        ask(list, "First question");
+        const int fresh = contextLogged("user");
+
+        QQuickItem *question = delegateAt(list, 1);
+        hover(bubbleOf(question));
+        QQuickItem *edit = nullptr;
+        QTRY_VERIFY((edit = OffscreenQuickWindow::findShown(question, "messageEdit")));
+        QVERIFY(view.isOnTop(edit));
+        view.click(edit);
+        QQuickItem *input = view.waitForItem("input");
+        QCOMPARE(input->property("text").toString(), QString("First question"));
+        QTRY_VERIFY(OffscreenQuickWindow::isShown(view.waitForItem("editingBar")));
+        QTRY_VERIFY(input->hasActiveFocus());
+        QTest::keyClick(view.window(), Qt::Key_A, Qt::ControlModifier);
+        view.type("Edited question");
+        view.key(Qt::Key_Return);
+        waitForReplyTo(list, "Edited question", 2);
+        QCOMPARE(list->property("count").toInt(), 3);
+        QVERIFY(!OffscreenQuickWindow::isShown(onTopChat("editingBar")));
+        QCOMPARE(storedTexts(chatId).mid(0, 2), (QStringList{"Welcome", "Edited question"}));
+        QCOMPARE(storedTexts(chatId).size(), 3);
+        QTRY_COMPARE(contextLogged("user"), fresh + 1); // the first exchange left the context
+
+        QQuickItem *reply = delegateAt(list, 0);
+        const QString oldReplyId = reply->property("messageId").toString();
+        hover(bubbleOf(reply));
+        QQuickItem *regenerate = nullptr;
+        QTRY_VERIFY((regenerate = OffscreenQuickWindow::findShown(reply, "messageRegenerate")));
+        view.click(regenerate);
+        QTRY_VERIFY_WITH_TIMEOUT(delegateAt(list, 0) && delegateAt(list, 0)->property("messageId").toString() != oldReplyId
+                                     && !delegateAt(list, 0)->property("isUser").toBool()
+                                     && delegateAt(list, 0)->property("text").toString().contains("Edited question")
+                                     && !onTopChat("stopRetry")->isVisible(),
+                                 20000);
+        QCOMPARE(list->property("count").toInt(), 3);
+        QCOMPARE(storedTexts(chatId).size(), 3);
+        QTRY_COMPARE(contextLogged("user"), fresh + 2);
+
+        // A next question goes with the exchange as it stands now.
+        const int continued = contextLogged("user,assistant,user");
+        ask(list, "Next question");
+        QTRY_COMPARE(contextLogged("user,assistant,user"), continued + 1);
+        closeTopChat();
+    }
+
+    void keyboardShortcuts_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void keyboardShortcuts()
+    {
+        QFETCH(bool, dark);
+        ThemeHost::instance().setMode(dark ? NorvoTheme::Mode::dark : NorvoTheme::Mode::light);
+        openChatWith({"Welcome", "Question", "Newest **reply**"});
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = topConversation()) && list->property("count").toInt() == 3);
+        activateWindow();
+
+        QGuiApplication::clipboard()->setText("before");
+        QTest::keyClick(view.window(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString("Newest **reply**"));
+
+        QQuickItem *input = view.waitForItem("input");
+        view.window()->contentItem()->forceActiveFocus();
+        QVERIFY(!input->hasActiveFocus());
+        QTest::keyClick(view.window(), Qt::Key_L, Qt::ControlModifier);
+        QTRY_VERIFY(input->hasActiveFocus());
+
+        QTest::keyClick(view.window(), Qt::Key_Slash, Qt::ControlModifier);
+        QQuickItem *title = view.waitForItem("shortcutsTitle");
+        QVERIFY(title);
+        QTRY_VERIFY(view.isOnTop(title));
+        QQuickItem *copyRow = view.waitForItem("shortcutRow_copyReply");
+        QVERIFY(OffscreenQuickWindow::isShown(copyRow));
+        QStringList rowTexts;
+        for (QQuickItem *text : OffscreenQuickWindow::collect(copyRow, "QQuickText"))
+            rowTexts << text->property("text").toString();
+        QCOMPARE(rowTexts, (QStringList{NorvoLocalManager::of().shortcutCopyReply(), "Ctrl+Shift+C"}));
+        QObject *panel = view.window()->findChild<QObject *>("shortcutsPanel");
+        QVERIFY(panel);
+        QTRY_VERIFY(panel->property("opened").toBool()); // its opening animation done
+        saveScreenshot(QStringLiteral("shortcuts-panel-%1.png").arg(dark ? "dark" : "light"));
+        QTest::keyClick(view.window(), Qt::Key_Escape);
+        QTRY_VERIFY(!OffscreenQuickWindow::isShown(title));
+        ThemeHost::instance().setMode(NorvoTheme::Mode::light);
+        closeTopChat();
+    }
+
+    // Escape closes an open panel first; only then does it stop the reply being received.
+    void escapeClosesThePanelThenStopsTheReply()
+    {
+        openChatWith({"Welcome"});
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = topConversation()) && list->property("count").toInt() == 1);
+        QVERIFY(service.control(R"({"paceMs":300})"));
+        activateWindow();
+        QTest::keyClick(view.window(), Qt::Key_L, Qt::ControlModifier);
+        QTRY_VERIFY(view.waitForItem("input")->hasActiveFocus());
+        view.type("A slow question");
+        view.key(Qt::Key_Return);
+        QQuickItem *stopRetry = onTopChat("stopRetry");
+        QTRY_VERIFY_WITH_TIMEOUT(stopRetry->isVisible() && stopRetry->property("text").toString().contains(NorvoLocalManager::of().regenerateStop()), 20000);
+
+        QTest::keyClick(view.window(), Qt::Key_Slash, Qt::ControlModifier);
+        QQuickItem *title = view.waitForItem("shortcutsTitle");
+        QTRY_VERIFY(title && view.isOnTop(title));
+        QTest::keyClick(view.window(), Qt::Key_Escape);
+        QObject *panel = view.window()->findChild<QObject *>("shortcutsPanel");
+        QVERIFY(panel);
+        QTRY_VERIFY(!panel->property("visible").toBool()); // closed, its closing animation included
+        QVERIFY(stopRetry->property("text").toString().contains(NorvoLocalManager::of().regenerateStop()));
+
+        QTest::keyClick(view.window(), Qt::Key_Escape);
+        QTRY_VERIFY(stopRetry->property("text").toString().contains(NorvoLocalManager::of().regenerate()));
+        QVERIFY(service.resetControls());
+        QVERIFY(service.control(R"({"paceMs":0})"));
+        closeTopChat();
+    }
+
+    void exportThroughTheMenu()
+    {
+        const QString chatId = openChatWith({"Welcome", "Question", "Reply"});
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = topConversation()) && list->property("count").toInt() == 3);
+        const QString path = documents.filePath("exported.md");
+        SaveFileChoice::instance().setAnswerer([path](const QString &, const QStringList &, const auto &answer) { answer(path); });
+        view.click(view.waitForItem("exportButton"));
+        QQuickItem *markdown = view.waitForItem("exportMarkdown");
+        QVERIFY(markdown);
+        QTRY_VERIFY(view.isOnTop(markdown));
+        view.click(markdown);
+        QTRY_VERIFY(QFile::exists(path));
+        SaveFileChoice::instance().setAnswerer(nullptr);
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QString expected = "# Stored\n\n";
+        MessageProvider store(chatId);
+        std::vector<ChatMessage> messages = MessageProvider::messagesOf(store.latestMessage());
+        std::reverse(messages.begin(), messages.end());
+        for (const ChatMessage &message : messages) {
+            expected += QString("### ")
+                        + (message.author.id == "111" ? NorvoLocalManager::of().exportRoleUser()
+                                                      : NorvoLocalManager::of().exportRoleAssistant())
+                        + " · "
+                        + QDateTime::fromMSecsSinceEpoch(*message.createdAt).toString("yyyy-MM-dd HH:mm:ss") + "\n\n"
+                        + message.text + "\n\n";
+        }
+        QCOMPARE(QString::fromUtf8(file.readAll()), expected);
         closeTopChat();
     }
 

@@ -331,6 +331,41 @@ private slots:
         QCOMPARE(state.chats()->index(0, 0).data(ChatListRows::InitialRole).toString(), "N");
     }
 
+    // Ctrl+Tab / Alt+Down and Ctrl+Shift+Tab / Alt+Up: the next or previous chat of the list,
+    // round its ends; with none open, the first or the last.
+    void switchingToTheNeighbourChat_data()
+    {
+        QTest::addColumn<int>("openRow"); // -1: none open
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("next") << 0 << 1 << "n2";
+        QTest::newRow("previous") << 1 << -1 << "n3";
+        QTest::newRow("next after the last") << 2 << 1 << "n3";
+        QTest::newRow("previous before the first") << 0 << -1 << "n1";
+        QTest::newRow("next with none open") << -1 << 1 << "n3";
+        QTest::newRow("previous with none open") << -1 << -1 << "n1";
+    }
+
+    void switchingToTheNeighbourChat()
+    {
+        QFETCH(int, openRow);
+        QFETCH(int, step);
+        QFETCH(QString, opened);
+        signIn("switch-user");
+        service.setReply("syncChatList",
+                         chatListReply({chatEntry("n1", "One", "2024-01-01 10:00:00"), chatEntry("n2", "Two", "2024-01-02 10:00:00"),
+                                        chatEntry("n3", "Three", "2024-01-03 10:00:00")},
+                                       "s1"));
+        Platform::instance().overrideOperatingSystem("linux");
+        ChatListPageState state;
+        QTRY_VERIFY(!state.firstLoad());
+        QCOMPARE(chatIds(state), (QStringList{"n3", "n2", "n1"}));
+        if (openRow >= 0)
+            state.open(openRow);
+        state.openNeighbour(step);
+        QCOMPARE(state.selectedChatId(), std::optional<QString>(opened));
+    }
+
     void breakWord_data()
     {
         QTest::addColumn<QString>("text");

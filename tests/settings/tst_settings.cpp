@@ -440,7 +440,9 @@ private slots:
         QVERIFY(clickChoice("settingsLanguage", "zh"));
         QVERIFY(clickChoice("settingsTextSize", "large"));
         QVERIFY(clickChoice("settingsSendKey", "ctrlEnter"));
+        QVERIFY(clickChoice("settingsContinueChat", "on"));
         QTRY_COMPARE(messageFontSizes(), (QList<int>{18, 18, 16}));
+        QVERIFY(DeviceSettings::instance().continuesAfterReopen());
 
         // Sign-out clears the session's keys, not the device's.
         LoginManager::instance().saveUserId("settings-user");
@@ -469,13 +471,16 @@ private slots:
         QCOMPARE(textsShowing(m_window->contentItem(), catalogueText("zh", "aboutTitle")).size(), 1);
         QCOMPARE(messageFontSizes(), (QList<int>{18, 18, 16}));
         QCOMPARE(pressReturnAfterTyping("ok", Qt::NoModifier), QString("ok\n"));
-        for (const char *row : {"settingsTheme", "settingsLanguage", "settingsTextSize", "settingsSendKey"}) {
+        for (const char *row : {"settingsTheme", "settingsLanguage", "settingsTextSize", "settingsSendKey", "settingsContinueChat"}) {
             const QVariantMap shown = choiceRow(row);
             QCOMPARE(shown.value("current").toString(),
                      QString(QMap<QString, QString>{{"settingsTheme", "dark"}, {"settingsLanguage", "zh"},
-                                                    {"settingsTextSize", "large"}, {"settingsSendKey", "ctrlEnter"}}
+                                                    {"settingsTextSize", "large"}, {"settingsSendKey", "ctrlEnter"},
+                                                    {"settingsContinueChat", "on"}}
                                  .value(row)));
         }
+        QVERIFY(DeviceSettings::instance().continuesAfterReopen());
+        QVERIFY(DeviceSettings::instance().setContinueChat("off"));
     }
 
 

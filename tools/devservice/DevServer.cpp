@@ -208,6 +208,16 @@ std::string completionsLogDetails(const httplib::Request &request)
     return " model=" + modelText + " temperature=" + temperatureText(body);
 }
 
+// The request log's line for the context of a chat request: its entries' roles in order (the
+// texts stay out of the log).
+std::string contextLogLine(const std::string &path, const std::vector<ChatMessage> &messages)
+{
+    std::string roles;
+    for (const auto &message : messages)
+        roles += (roles.empty() ? "" : ",") + message.role;
+    return "context " + path + " entries=" + std::to_string(messages.size()) + " roles=" + roles;
+}
+
 const char termsPage[] = R"(<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>Norvo terms of use (development service)</title></head>
 <body>
@@ -770,6 +780,8 @@ void DevServer::handleStreamChat(const httplib::Request &request, httplib::Respo
         const Json args = decipherArguments(request.body);
         job->chat = readChatRequest(args);
         job->userId = requireUser(request.get_header_value("Token")).id;
+        if (settings_.verbose)
+            std::cout << contextLogLine(request.path, job->chat.messages) << std::endl;
     } catch (const ServiceError &error) {
         job->failure = dump(Json { { "norvo_d", { { "code", error.code }, { "msg", error.what() } } } });
     }
@@ -834,6 +846,8 @@ void DevServer::handleCompletions(const httplib::Request &request, httplib::Resp
             throw ServiceError(400, "The body must be a JSON object.");
         const auto list = body.find("messages");
         messages = readMessages(list == body.end() ? Json() : *list);
+        if (settings_.verbose)
+            std::cout << contextLogLine(request.path, messages) << std::endl;
         if (body.contains("max_tokens") && !body["max_tokens"].is_null()) {
             if (!body["max_tokens"].is_number_integer() || body["max_tokens"].get<long long>() < 1
                 || body["max_tokens"].get<long long>() > 1000000)

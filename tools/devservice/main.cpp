@@ -45,7 +45,8 @@ const char usage[] = R"(Usage: norvo-devservice [options]
   --chunks N[,N...]     cut streamed replies into HTTP chunks of these sizes, in turn
   --model-error TEXT    make the model fail with this message
   --verbose             print one line per request (method, path, status; for chat completions
-                        also the model and temperature asked for)
+                        also the model and temperature asked for), and for each chat request
+                        the roles of its context entries (never their texts)
   --help                show this text
 The control endpoint (GET/POST /control, POST /control/reset, loopback only) switches the same
 settings while the service runs; see README.md.

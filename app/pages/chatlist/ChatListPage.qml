@@ -108,9 +108,24 @@ Page {
 
     // Ctrl+F (the platform's find key) goes to the search field.
     Shortcut {
-        sequences: [StandardKey.Find]
+        sequences: KeyboardShortcuts.sequences("search")
         enabled: page.visible
         onActivated: searchBar.focusField()
+    }
+    Shortcut {
+        sequences: KeyboardShortcuts.sequences("newChat")
+        enabled: page.visible
+        onActivated: pageState.addChat()
+    }
+    Shortcut {
+        sequences: KeyboardShortcuts.sequences("nextChat")
+        enabled: page.visible
+        onActivated: pageState.openNeighbour(1)
+    }
+    Shortcut {
+        sequences: KeyboardShortcuts.sequences("previousChat")
+        enabled: page.visible
+        onActivated: pageState.openNeighbour(-1)
     }
 
     ChatSearchBar {

@@ -20,6 +20,7 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 
 ChatListPageState::ChatListPageState(QObject *parent)
     : QObject(parent)
@@ -157,6 +158,19 @@ void ChatListPageState::open(int row)
     if (row < 0 || row >= m_rows.rowCount())
         return;
     openChat(m_rows.rows()[size_t(row)]);
+}
+
+void ChatListPageState::openNeighbour(int step)
+{
+    const auto &rows = m_rows.rows();
+    const int count = int(rows.size());
+    if (count == 0 || step == 0)
+        return;
+    const auto shown = std::find_if(rows.begin(), rows.end(), [this](const ChatConversationData &row) {
+        return m_selectedChatId && row.chatId == m_selectedChatId;
+    });
+    const int current = shown == rows.end() ? (step > 0 ? -1 : count) : int(shown - rows.begin());
+    open(((current + step) % count + count) % count);
 }
 
 void ChatListPageState::openChat(const ChatConversationData &chat, const QVariantMap &extra)

@@ -57,6 +57,9 @@ public:
 
     Q_INVOKABLE void syncChatList();
     Q_INVOKABLE void open(int row);
+    // Opens the chat `step` rows below (or, negative, above) the open one, wrapping around the
+    // list's ends; with no chat open, the first (or last) chat.
+    Q_INVOKABLE void openNeighbour(int step);
     // Asks for confirmation, then deletes the chat on the service.
     Q_INVOKABLE void deleteChat(int row);
     // The right-click menu of a row: it opens on the row's chat, its entry deletes that chat

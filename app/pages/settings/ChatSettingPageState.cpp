@@ -76,6 +76,8 @@ QVariantList ChatSettingPageState::preferenceRows() const
                   {QStringLiteral("settingsSendEnter"), QStringLiteral("settingsSendCtrlEnter")},
                   sendKey == QLatin1String("enter") ? QStringLiteral("settingsSendEnterTips")
                                                     : QStringLiteral("settingsSendCtrlEnterTips")),
+        choiceRow(continueChatRow, device.continueChat(), DeviceSettings::continueChoices(),
+                  {QStringLiteral("settingsOff"), QStringLiteral("settingsOn")}, QStringLiteral("settingsContinueChatTips")),
     };
 }
 
@@ -89,6 +91,8 @@ bool ChatSettingPageState::choose(const QString &row, const QString &value)
         return DeviceSettings::instance().setTextSize(value);
     if (row == QLatin1String(sendKeyRow))
         return DeviceSettings::instance().setSendKey(value);
+    if (row == QLatin1String(continueChatRow))
+        return DeviceSettings::instance().setContinueChat(value);
     return false;
 }
 

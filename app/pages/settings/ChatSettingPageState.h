@@ -9,7 +9,7 @@
 
 // The settings page (route "settingName"): an about page with the application's identity and
 // version, the community channels, the feedback address and the legal pages, below the device's
-// own choices (theme, language, message text size, send key). Rows are named by
+// own choices (theme, language, message text size, send key, continuing a reopened chat). Rows are named by
 // their catalogue key; the view shows the key's text and calls open() with the key.
 class ChatSettingPageState : public QObject {
     Q_OBJECT
@@ -39,6 +39,7 @@ public:
     static constexpr char languageRow[] = "settingsLanguage";
     static constexpr char textSizeRow[] = "settingsTextSize";
     static constexpr char sendKeyRow[] = "settingsSendKey";
+    static constexpr char continueChatRow[] = "settingsContinueChat";
 
     static constexpr char termsPath[] = "/policy.txt/terms-norvo.htm";
     static constexpr char privacyPath[] = "/policy.txt/privacy-norvo.htm";
@@ -56,7 +57,7 @@ public:
 
     // Runs the row's action. False for a name that is not a row of this page.
     Q_INVOKABLE bool open(const QString &row);
-    // Picks `value` in the choice row `row` (theme, language, text size, send key) and applies it
+    // Picks `value` in the choice row `row` (theme, language, text size, send key, continue) and applies it
     // at once. False for an unknown row or value.
     Q_INVOKABLE bool choose(const QString &row, const QString &value);
     // Closes the page (its back or close control).
