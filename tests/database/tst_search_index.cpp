@@ -337,6 +337,25 @@ private slots:
         QCOMPARE(foundIds(again, "stored"), (QStringList{"b2", "b1"}));
     }
 
+    // An index file laid out in another format is thrown away and built afresh.
+    void indexOfAnotherFormatIsRebuilt()
+    {
+        const QString path = m_fixture.homePath("older.db");
+        {
+            ChatDBManager first(path);
+            addChat(first, "c1", "Older");
+            store(first, "c1", textMessage("o1", "indexed in the older layout"));
+            QCOMPARE(foundIds(first, "layout"), QStringList{"o1"});
+            first.connection().executeScript(
+                QString("PRAGMA search.user_version = %1").arg(SearchIndex::formatVersion - 1));
+        }
+        ChatDBManager again(path);
+        again.connection();
+        QCOMPARE(again.searchIndex().status(), SearchIndex::Status::building);
+        finishRebuild(again);
+        QCOMPARE(foundIds(again, "layout"), QStringList{"o1"});
+    }
+
     void messagesChangedDuringARebuildAreIndexedRightly()
     {
         addChat(db(), "c1", "Busy");
