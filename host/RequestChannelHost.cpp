@@ -6,9 +6,12 @@
 #include "channel/NativeChannel.h"
 #include "network/NetUtils.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -51,6 +54,50 @@ QString errorMessageFromBody(const std::string &body)
         message = message.left(maxErrorMessage) + QStringLiteral("…");
     return message;
 }
+
+// The pieces of one transfer that the UI thread has not handled yet, at most `limit`: the
+// transfer waits for the app to read, so a fast server never floods the app's event queue. Each
+// turn of the app's event loop then handles a bounded part of the reply, and the window draws
+// between two turns.
+class PieceBacklog {
+public:
+    static constexpr int limit = 4;
+
+    // Waits for room; false when the job was stopped meanwhile.
+    bool reserve(const std::atomic<bool> &stop)
+    {
+        std::unique_lock lock(m_mutex);
+        while (m_waiting >= limit && !stop)
+            m_room.wait_for(lock, std::chrono::milliseconds(50));
+        if (stop)
+            return false;
+        ++m_waiting;
+        return true;
+    }
+
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        --m_waiting;
+        m_room.notify_all();
+    }
+
+    // Releases the room of one piece once the UI thread has handled what was posted before.
+    static void releaseAfterPosted(const std::shared_ptr<PieceBacklog> &backlog)
+    {
+        QObject *uiThreadObject = QCoreApplication::instance();
+        if (!uiThreadObject) {
+            backlog->release();
+            return;
+        }
+        QMetaObject::invokeMethod(uiThreadObject, [backlog] { backlog->release(); }, Qt::QueuedConnection);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_room;
+    int m_waiting = 0;
+};
 
 } // namespace
 
@@ -195,6 +242,7 @@ void RequestChannelHost::runStreamJob(const Job &job, const std::shared_ptr<Even
     request.headerLines = {"Content-Type: application/json", "Authorization: Bearer " + apiKey};
 
     std::string errorBody;
+    const auto backlog = std::make_shared<PieceBacklog>();
     const CurlTransfer::Result result = CurlTransfer::perform(
         request,
         [&](std::string_view piece, long status) {
@@ -204,9 +252,13 @@ void RequestChannelHost::runStreamJob(const Job &job, const std::shared_ptr<Even
                 errorBody.append(piece.substr(0, maxErrorBody - std::min(maxErrorBody, errorBody.size())));
                 return true;
             }
-            return sendEvent(job, sink, [piece](const EventSink &events) {
+            if (!backlog->reserve(job.stop))
+                return false;
+            const bool sent = sendEvent(job, sink, [piece](const EventSink &events) {
                 events.success(QByteArray(piece.data(), qsizetype(piece.size())));
             });
+            PieceBacklog::releaseAfterPosted(backlog);
+            return sent;
         },
         &job.stop);
 

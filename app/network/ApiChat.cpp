@@ -51,6 +51,7 @@ void postThroughHttpClient(const QByteArray &body, const QString &apiKey, const 
         body.size());
     NetUtils::askForUncompressedBody(request);
     QNetworkReply *reply = client->post(request, body);
+    reply->setReadBufferSize(streamReadPortion);
     const std::chrono::milliseconds limit = NetUtils::timeouts().direct;
     NetUtils::watchTimeouts(reply, {limit, limit});
     QTimer *fragmentWait = NetUtils::watchFragments(reply, limit);

@@ -39,6 +39,7 @@ void NetUtils::sendMessageStream(const nlohmann::ordered_json &body, const QStri
     QNetworkRequest request = buildRequest(streamChatUrl(), requestHeaders, bytes.size());
     askForUncompressedBody(request);
     QNetworkReply *reply = client->post(request, bytes);
+    reply->setReadBufferSize(streamReadPortion);
     const Timeouts limits = timeouts();
     watchTimeouts(reply, limits);
     QTimer *fragmentWait = watchFragments(reply, limits.firstData);

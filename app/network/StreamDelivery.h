@@ -3,6 +3,11 @@
 #include "NetUtils.h"
 #include "chat/ServiceStreamDecoder.h"
 
+// How much of a streamed body the HTTP client holds unread (QNetworkReply::setReadBufferSize):
+// each read then hands on at most this much, so a server faster than the app never makes one
+// turn of the event loop parse megabytes while the window waits to draw.
+constexpr qint64 streamReadPortion = 256 * 1024;
+
 // Hands the events of one streamed exchange to its handlers; after an error nothing more reaches
 // them.
 class StreamDelivery {

@@ -141,6 +141,10 @@ Run streamReply(StreamServer &server, const QByteArray &body, const QString &rep
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     ShellSetup::prepareEngine(engine);
+    QObject::connect(&engine, &QQmlEngine::warnings, [](const QList<QQmlError> &warnings) {
+        for (const QQmlError &warning : warnings)
+            std::fprintf(stderr, "%s\n", qPrintable(warning.toString()));
+    });
     engine.loadData(QStringLiteral(R"(
         import QtQuick
         import QtQuick.Controls
@@ -152,12 +156,15 @@ Run streamReply(StreamServer &server, const QByteArray &body, const QString &rep
     )").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)).toUtf8());
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     Run run;
-    if (!window)
+    if (!window) {
+        std::fputs("the chat screen did not load\n", stderr);
         return run;
-    auto *page = window->contentItem()->findChild<QQuickItem *>(QStringLiteral("chatPage"));
-    auto *chat = page ? page->findChild<ChatPageState *>() : nullptr;
-    if (!chat)
+    }
+    auto *chat = window->findChild<ChatPageState *>();
+    if (!chat) {
+        std::fputs("the chat screen has no controller\n", stderr);
         return run;
+    }
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 1000) // the page starts and shows its welcome
