@@ -317,7 +317,8 @@ private slots:
                                                        std::chrono::milliseconds(5000)));
         auto state = openChat();
         state->send("Long question");
-        QTRY_VERIFY(state->stopVisible());
+        QVERIFY(state->stopVisible()); // offered while the first word is awaited
+        QTRY_VERIFY(!state->thinking()); // the first fragment is shown
         state.reset();
         QCOMPARE(storedTexts(m_chatId), (QStringList{text("welcomeMessage"), "Long question", "Partial reply"}));
     }
@@ -330,7 +331,8 @@ private slots:
                                                        std::chrono::milliseconds(3000)));
         auto state = openChat();
         state->send("Question");
-        QTRY_VERIFY(state->stopVisible());
+        QVERIFY(state->stopVisible()); // offered while the first word is awaited
+        QTRY_VERIFY(!state->thinking()); // the first fragment is shown
         state->stop();
         QVERIFY(state->retryVisible());
         QVERIFY(!state->sending());
@@ -353,7 +355,8 @@ private slots:
                                        std::chrono::milliseconds(300)));
         auto state = openChat();
         state->send("Question");
-        QTRY_VERIFY(state->stopVisible());
+        QVERIFY(state->stopVisible()); // offered while the first word is awaited
+        QTRY_VERIFY(!state->thinking()); // the first fragment is shown
         state->clearAllMessage();
         QTest::qWait(900);
         QCOMPARE(shownTexts(*state), QStringList{text("welcomeMessage")});
