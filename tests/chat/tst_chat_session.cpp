@@ -323,6 +323,31 @@ private slots:
         QCOMPARE(storedTexts(m_chatId), (QStringList{text("welcomeMessage"), "Long question", "Partial reply"}));
     }
 
+    // Stopped before its first word, the exchange leaves the question as the newest message; retry
+    // asks it again and neither drops nor doubles it.
+    void stopBeforeTheFirstWordKeepsTheQuestionForRetry()
+    {
+        FakeReply silent;
+        silent.neverAnswer = true;
+        m_service.setReply("/stream/chat", silent);
+        auto state = openChat();
+        state->send("Question");
+        QVERIFY(state->thinking());
+        QVERIFY(state->stopVisible());
+        state->stop();
+        QVERIFY(!state->thinking());
+        QVERIFY(state->retryVisible());
+        QCOMPARE(shownTexts(*state), (QStringList{text("welcomeMessage"), "Question"}));
+
+        m_service.setReply("/stream/chat", streamReply({content("Answer") + endRecord(9)}));
+        state->retry();
+        QVERIFY(state->thinking());
+        QTRY_VERIFY(!state->sending());
+        QVERIFY(!state->thinking());
+        QCOMPARE(shownTexts(*state), (QStringList{text("welcomeMessage"), "Question", "Answer"}));
+        QCOMPARE(storedTexts(m_chatId), (QStringList{text("welcomeMessage"), "Question", "Answer"}));
+    }
+
     // What was stopped is stored once, when stopped: neither a later question, nor its failure,
     // nor leaving stores it again.
     void stopStoresThePartialReplyOnce()
