@@ -1,5 +1,6 @@
 #include "MarkdownDocument.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -11,6 +12,11 @@ void MarkdownDocument::setDocument(QQuickTextDocument *document)
     if (document == m_document)
         return;
     m_document = document;
+    // The header row moves whenever the text edit lays its document out anew (another width,
+    // other text); the document belongs to that edit.
+    if (m_document && m_document->parent())
+        connect(m_document->parent(), SIGNAL(contentSizeChanged()), this, SIGNAL(tableHeaderRectChanged()),
+                Qt::UniqueConnection);
     render();
     emit documentChanged();
 }
@@ -35,27 +41,45 @@ void MarkdownDocument::setLinkColor(const QColor &color)
 
 void MarkdownDocument::setTableBorderColor(const QColor &color)
 {
-    setStyleColor(&Style::tableBorder, color);
-}
-
-void MarkdownDocument::setTableHeaderColor(const QColor &color)
-{
-    setStyleColor(&Style::tableHeader, color);
-}
-
-void MarkdownDocument::setStyleColor(QColor Style::*member, const QColor &color)
-{
-    if (m_style.*member == color)
+    if (m_style.tableBorder == color)
         return;
-    m_style.*member = color;
+    m_style.tableBorder = color;
     render();
     emit tableColorsChanged();
 }
 
+QRectF MarkdownDocument::tableHeaderRect() const
+{
+    QTextDocument *document = m_document ? m_document->textDocument() : nullptr;
+    if (!document)
+        return {};
+    for (QTextFrame *frame : document->rootFrame()->childFrames()) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        if (!table)
+            continue;
+        // From the cells' text, where the edit draws it (the frame's own rect lies elsewhere):
+        // the header starts a padding and a line before its first text and ends a padding before
+        // the first body row's text.
+        QAbstractTextDocumentLayout *layout = document->documentLayout();
+        const qreal inset = table->format().cellPadding() + table->format().border();
+        const auto textOf = [&](int row) {
+            return layout->blockBoundingRect(table->cellAt(row, 0).firstCursorPosition().block());
+        };
+        const QPointF topLeft = textOf(0).topLeft() - QPointF(inset, inset);
+        const qreal width = layout->frameBoundingRect(table).width();
+        const qreal bottom = table->rows() < 2 ? topLeft.y() + layout->frameBoundingRect(table).height()
+                                               : textOf(1).top() - table->format().cellPadding();
+        return QRectF(topLeft, QPointF(topLeft.x() + width, bottom));
+    }
+    return {};
+}
+
 void MarkdownDocument::render()
 {
-    if (m_document)
-        render(m_document->textDocument(), m_markdown, m_style);
+    if (!m_document)
+        return;
+    render(m_document->textDocument(), m_markdown, m_style);
+    emit tableHeaderRectChanged();
 }
 
 void MarkdownDocument::render(QTextDocument *document, const QString &markdown, const Style &style)
@@ -96,7 +120,7 @@ void MarkdownDocument::frameTables(QTextDocument *document, const Style &style)
 void MarkdownDocument::frameTable(QTextTable *table, const Style &style)
 {
     // The importer's tables have double borders without padding; cells collapse into single
-    // thin lines here, with room around the text, and the header row shaded.
+    // thin lines here, with room around the text.
     QTextTableFormat format = table->format();
     format.setBorder(1);
     format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
@@ -106,12 +130,6 @@ void MarkdownDocument::frameTable(QTextTable *table, const Style &style)
     format.setCellPadding(6);
     format.setHeaderRowCount(1);
     table->setFormat(format);
-    // A cell format of its own: the importer's one of the cell, set back with a background, shades
-    // only the text's line.
-    QTextTableCellFormat shaded;
-    shaded.setBackground(style.tableHeader);
-    for (int column = 0; column < table->columns(); ++column)
-        table->cellAt(0, column).setFormat(shaded);
 }
 
 void MarkdownDocument::colourLinks(QTextDocument *document, const QColor &linkColor)

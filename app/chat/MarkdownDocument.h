@@ -15,8 +15,9 @@ class QTextTable;
 // Fills a TextEdit's document with one block of a reply's Markdown. Raw HTML in the text is shown
 // as the characters it is made of, never taken as markup (QML's MarkdownText would take `Vec<T>`
 // or `<div>` as tags and drop what follows), and links take the given colour. Tables get single thin
-// borders in `tableBorderColor`, padded cells and a header row shaded in `tableHeaderColor`; a
-// link in a heading keeps the heading's size.
+// borders in `tableBorderColor` and padded cells; a link in a heading keeps the heading's size.
+// The view shades a table's header row itself (tableHeaderRect): Qt Quick fills a cell's
+// background inside its padding only.
 //
 //     TextEdit { id: edit; MarkdownDocument { document: edit.textDocument; markdown: "Use Vec<T>" } }
 class MarkdownDocument : public QObject {
@@ -26,13 +27,14 @@ class MarkdownDocument : public QObject {
     Q_PROPERTY(QString markdown READ markdown WRITE setMarkdown NOTIFY markdownChanged)
     Q_PROPERTY(QColor linkColor READ linkColor WRITE setLinkColor NOTIFY linkColorChanged)
     Q_PROPERTY(QColor tableBorderColor READ tableBorderColor WRITE setTableBorderColor NOTIFY tableColorsChanged)
-    Q_PROPERTY(QColor tableHeaderColor READ tableHeaderColor WRITE setTableHeaderColor NOTIFY tableColorsChanged)
+    // Where the first table's header row is drawn, in the document's coordinates; empty when
+    // there is no table.
+    Q_PROPERTY(QRectF tableHeaderRect READ tableHeaderRect NOTIFY tableHeaderRectChanged)
 public:
     // The colours a block is drawn with.
     struct Style {
         QColor link = QColor::fromRgba(NorvoTheme::accent);
         QColor tableBorder = QColor(0xE3, 0xE5, 0xE8);
-        QColor tableHeader = QColor(0xF4, 0xF5, 0xF7);
     };
 
     explicit MarkdownDocument(QObject *parent = nullptr) : QObject(parent) {}
@@ -45,8 +47,7 @@ public:
     void setLinkColor(const QColor &color);
     QColor tableBorderColor() const { return m_style.tableBorder; }
     void setTableBorderColor(const QColor &color);
-    QColor tableHeaderColor() const { return m_style.tableHeader; }
-    void setTableHeaderColor(const QColor &color);
+    QRectF tableHeaderRect() const;
 
     // Puts `markdown` into `document`: GitHub's dialect without raw HTML, drawn with `style`.
     static void render(QTextDocument *document, const QString &markdown, const Style &style);
@@ -56,10 +57,10 @@ signals:
     void markdownChanged();
     void linkColorChanged();
     void tableColorsChanged();
+    void tableHeaderRectChanged();
 
 private:
     void render();
-    void setStyleColor(QColor Style::*member, const QColor &color);
     static void colourLinks(QTextDocument *document, const QColor &linkColor);
     static void sizeHeadings(QTextDocument *document);
     static void frameTables(QTextDocument *document, const Style &style);

@@ -117,6 +117,15 @@ Item {
                             id: tableScrollBar
                             policy: ScrollBar.AsNeeded
                         }
+                        // The header row's shade, under the table's text and lines.
+                        Rectangle {
+                            objectName: "tableHeaderShade"
+                            x: tableDocument.tableHeaderRect.x
+                            y: tableDocument.tableHeaderRect.y
+                            width: tableDocument.tableHeaderRect.width
+                            height: tableDocument.tableHeaderRect.height
+                            color: message.tableHeaderColor
+                        }
                         TextEdit {
                             id: tableText
                             objectName: "markdownBlock"
@@ -134,7 +143,6 @@ Item {
                                 markdown: block.blockText
                                 linkColor: ThemeHost.colors.accentColor
                                 tableBorderColor: message.tableLineColor
-                                tableHeaderColor: message.tableHeaderColor
                             }
                             Component.onCompleted: tableDocument.document = textDocument
                         }

@@ -415,9 +415,35 @@ private slots:
                                                        std::chrono::milliseconds(5000)));
         auto state = openChat();
         state->send("Long question");
-        QTRY_VERIFY(state->stopVisible());
+        QVERIFY(state->stopVisible()); // offered while the first word is awaited
+        QTRY_VERIFY(!state->thinking()); // the first fragment is shown
         state.reset();
         QCOMPARE(storedTexts(m_chatId), (QStringList{text("welcomeMessage"), "Long question", "Partial reply"}));
+    }
+
+    // Stopped before its first word, the exchange leaves the question as the newest message; retry
+    // asks it again and neither drops nor doubles it.
+    void stopBeforeTheFirstWordKeepsTheQuestionForRetry()
+    {
+        FakeReply silent;
+        silent.neverAnswer = true;
+        m_service.setReply("/stream/chat", silent);
+        auto state = openChat();
+        state->send("Question");
+        QVERIFY(state->thinking());
+        QVERIFY(state->stopVisible());
+        state->stop();
+        QVERIFY(!state->thinking());
+        QVERIFY(state->retryVisible());
+        QCOMPARE(shownTexts(*state), (QStringList{text("welcomeMessage"), "Question"}));
+
+        m_service.setReply("/stream/chat", streamReply({content("Answer") + endRecord(9)}));
+        state->retry();
+        QVERIFY(state->thinking());
+        QTRY_VERIFY(!state->sending());
+        QVERIFY(!state->thinking());
+        QCOMPARE(shownTexts(*state), (QStringList{text("welcomeMessage"), "Question", "Answer"}));
+        QCOMPARE(storedTexts(m_chatId), (QStringList{text("welcomeMessage"), "Question", "Answer"}));
     }
 
     // What was stopped is stored once, when stopped: neither a later question, nor its failure,
@@ -428,7 +454,8 @@ private slots:
                                                        std::chrono::milliseconds(3000)));
         auto state = openChat();
         state->send("Question");
-        QTRY_VERIFY(state->stopVisible());
+        QVERIFY(state->stopVisible()); // offered while the first word is awaited
+        QTRY_VERIFY(!state->thinking()); // the first fragment is shown
         state->stop();
         QVERIFY(state->retryVisible());
         QVERIFY(!state->sending());
@@ -451,7 +478,8 @@ private slots:
                                        std::chrono::milliseconds(300)));
         auto state = openChat();
         state->send("Question");
-        QTRY_VERIFY(state->stopVisible());
+        QVERIFY(state->stopVisible()); // offered while the first word is awaited
+        QTRY_VERIFY(!state->thinking()); // the first fragment is shown
         state->clearAllMessage();
         QTest::qWait(900);
         QCOMPARE(shownTexts(*state), QStringList{text("welcomeMessage")});

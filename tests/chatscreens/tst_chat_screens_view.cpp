@@ -557,7 +557,9 @@ private slots:
         QVERIFY(service.control(R"({"holdReplies": true})"));
         sendQuestion(question);
         QTRY_COMPARE(newestText(), question);
-        QVERIFY(!shownItem("stopRetry")); // no fragment yet
+        // No fragment yet: the reply's place shows it is coming, and it can be stopped already.
+        QTRY_VERIFY(shownItem("thinkingIndicator"));
+        QVERIFY(shownItem("stopRetry"));
 
         leaveChat(phone);
         QVERIFY(service.resetControls());

@@ -1063,8 +1063,8 @@ private slots:
         const QColor bubbleColour = dark ? QColor("#1F1F1F") : QColor("#F2F3F5");
         // In the padding left of the first header cell's text, and of the first body cell's.
         const auto paddingLeftOf = [&](int row) {
-            const QTextLayout *cellText = cells->cellAt(row, 0).firstCursorPosition().block().layout();
-            const QRectF textRect = cellText->lineAt(0).naturalTextRect().translated(cellText->position());
+            const QTextBlock cellText = cells->cellAt(row, 0).firstCursorPosition().block();
+            const QRectF textRect = tableDocument->documentLayout()->blockBoundingRect(cellText);
             return tableText->mapToScene(QPointF(textRect.left() - 3, textRect.center().y())).toPoint();
         };
         saveScreenshot(QStringLiteral("chat-quote-table-heading-%1").arg(dark ? "dark" : "light"));
