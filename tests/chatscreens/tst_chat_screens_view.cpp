@@ -7,8 +7,10 @@
 #include "OffscreenQuickWindow.h"
 
 #include "chat/LinkPreviewFetcher.h"
+#include "database/MessageProvider.h"
 #include "database/PromptProvider.h"
 #include "network/Api.h"
+#include "pages/chatlist/ChatListRows.h"
 #include "shell/Dialogs.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/ToastUtil.h"
@@ -243,6 +245,42 @@ private:
                 shownMessages.append({item->property("messageId").toString(), item->property("text").toString()});
         }
         return shownMessages;
+    }
+
+    // The id of a chat, as its row in the list holds it.
+    QString chatIdOf(const QString &name) const
+    {
+        const auto *model = listView()->property("model").value<QAbstractItemModel *>();
+        for (int row = 0; model && row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            if (withoutBreaks(index.data(ChatListRows::ChatNameRole).toString()) == name)
+                return index.data(ChatListRows::ChatIdRole).toString();
+        }
+        return {};
+    }
+
+    // The ids and texts of a chat's newest `count` messages as the store holds them.
+    static QList<QPair<QString, QString>> storedMessages(const QString &chatId, int count)
+    {
+        QList<QPair<QString, QString>> stored;
+        for (const ChatMessage &message : MessageProvider::messagesOf(MessageProvider(chatId).latestMessage())) {
+            if (stored.size() == count)
+                break;
+            stored.append({message.id, message.text});
+        }
+        return stored;
+    }
+
+    // Whether a message id is stored more than once among the chat's newest messages.
+    static bool storesAnIdTwice(const QString &chatId)
+    {
+        QSet<QString> ids;
+        for (const ChatDetailData &row : MessageProvider(chatId).latestMessage()) {
+            if (ids.contains(row.msgId.value_or(QString())))
+                return true;
+            ids.insert(row.msgId.value_or(QString()));
+        }
+        return false;
     }
 
     void confirmAlert(bool confirm)
@@ -518,7 +556,12 @@ private slots:
         card->setProperty("preview", QVariantMap{{"link", link}, {"title", "A page"},
                                                  {"image", QVariantMap{{"url", service.rootUrl() + "/pages/preview.png"}}}});
         QQuickItem *title = OffscreenQuickWindow::findItem(card, "previewTitle");
-        QVERIFY(title && title->isVisible());
+        QQuickItem *image = OffscreenQuickWindow::findItem(card, "previewImage");
+        QVERIFY(title && title->isVisible() && image && image->isVisible());
+        // Not laid out yet: the title's centre lies on the image too, so the one click (press and
+        // release with no frame between) reaches both.
+        const QPointF centre = title->mapToScene(QPointF(title->width() / 2, title->height() / 2));
+        QVERIFY(image->contains(image->mapFromScene(centre)));
         opened.clear();
         cardView.click(title);
         QCOMPARE(opened, QList<QUrl>{QUrl(link)});
@@ -552,19 +595,26 @@ private slots:
         QFETCH(bool, phone);
         QVERIFY(openLayout(phone));
         openChat("Gamma", phone);
+        const QString chatId = chatIdOf("Gamma");
+        QVERIFY(!chatId.isEmpty());
         const int before = messageCount();
         const QString question = phone ? "Still there on the phone" : "Still there at the desk";
         QVERIFY(service.control(R"({"holdReplies": true})"));
         sendQuestion(question);
         QTRY_COMPARE(newestText(), question);
         QVERIFY(!shownItem("stopRetry")); // no fragment yet
+        const QList<QPair<QString, QString>> said = newestMessages(2); // the question, and before it
+        QCOMPARE(storedMessages(chatId, 2), said);
 
+        // Leaving cancels the waiting exchange; that is no failure of the chat, so no error
+        // record is stored, nor made the chat's short message.
         leaveChat(phone);
+        QCOMPARE(storedMessages(chatId, 2), said);
         QVERIFY(service.resetControls());
         QTRY_COMPARE_WITH_TIMEOUT(refreshedShortMessageOf("Gamma"), question, serviceWait);
         openChat("Gamma", phone);
         QTRY_COMPARE(messageCount(), before + 1);
-        QCOMPARE(newestText(), question);
+        QCOMPARE(newestMessages(2), said);
     }
 
     void stoppedReplyIsStoredOnce_data()
@@ -579,12 +629,17 @@ private slots:
         QFETCH(bool, failure);
         QVERIFY(openLayout(false));
         openChat("Gamma", false);
+        const QString chatId = chatIdOf("Gamma");
+        QVERIFY(!chatId.isEmpty());
         QVERIFY(service.control(R"({"paceMs": 60})"));
         sendQuestion("Tell me a long story about stopping");
         QTRY_COMPARE_WITH_TIMEOUT(stopRetryText(), "■  " + NorvoLocalManager::of().text("regenerateStop"), serviceWait);
         QTRY_VERIFY(newest() && !newest()->property("isUser").toBool());
         view->click(shownItem("stopRetry"));
         QTRY_COMPARE(stopRetryText(), "⟳  " + NorvoLocalManager::of().text("regenerate"));
+        // Stored when stopped, as far as it is shown.
+        const QList<QPair<QString, QString>> stopped = newestMessages(2); // the stopped reply, its question
+        QCOMPARE(storedMessages(chatId, 2), stopped);
 
         QVERIFY(service.control(failure ? R"({"fail": 500})" : R"({"holdReplies": true})"));
         sendQuestion("And one more thing");
@@ -595,8 +650,12 @@ private slots:
         const int count = messageCount();
         const QList<QPair<QString, QString>> said = newestMessages(4); // the reply, the stopped reply, their questions
         QCOMPARE(said.size(), 4);
+        QCOMPARE(storedMessages(chatId, 4), said);
 
+        // Leaving stores nothing again: each message once, the newest one the short message.
         leaveChat(false);
+        QCOMPARE(storedMessages(chatId, 4), said);
+        QVERIFY(!storesAnIdTwice(chatId));
         QVERIFY(service.resetControls());
         QTRY_COMPARE_WITH_TIMEOUT(refreshedShortMessageOf("Gamma"),
                                   said.constFirst().second.trimmed().remove(QLatin1Char('\n')).left(100), serviceWait);
