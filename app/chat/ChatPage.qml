@@ -47,8 +47,15 @@ Page {
         onActivated: DeviceSettings.resetTextSize()
     }
 
-    // After the first frame.
-    Timer { interval: 0; running: true; onTriggered: pageState.start() }
+    // After the first frame; the message box takes the keys, ready for the next question.
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: {
+            pageState.start()
+            input.forceActiveFocus()
+        }
+    }
 
     header: Rectangle {
         implicitHeight: 56

@@ -8,7 +8,9 @@
 
 #include "chat/LinkPreviewFetcher.h"
 #include "database/MessageProvider.h"
+#include "database/DateTimeText.h"
 #include "database/PromptProvider.h"
+#include "database/StoreDatabase.h"
 #include "network/Api.h"
 #include "pages/chatlist/ChatListRows.h"
 #include "shell/Dialogs.h"
@@ -26,6 +28,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -269,6 +272,33 @@ private:
             stored.append({message.id, message.text});
         }
         return stored;
+    }
+
+    // The names of the chats in the list, top to bottom.
+    QStringList shownOrder() const
+    {
+        QList<QQuickItem *> shown = rows();
+        std::sort(shown.begin(), shown.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+        });
+        QStringList names;
+        for (QQuickItem *item : shown)
+            names << plainName(item);
+        return names;
+    }
+
+    // A chat's short message as another device's synchronisation leaves it in the store: the
+    // list shows it when it reads the store again.
+    static void storeShortMessage(const QString &chatId, const QString &shortMsg)
+    {
+        QCOMPARE(storeDatabase().insertOrUpdateShortMsg(shortMsg, DateTimeText::now(), chatId), 1);
+    }
+
+    // One return of the window to the foreground, as the platform reports it.
+    static void activateWindow()
+    {
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     }
 
     // Whether a message id is stored more than once among the chat's newest messages.
@@ -577,10 +607,16 @@ private slots:
         confirmAlert(false);
         QCOMPARE(messageCount(), before);
 
+        const QString chat = shownItem("chatTitle")->property("text").toString();
+        const QString beforeClearing = refreshedShortMessageOf(chat);
         view->click(shownItem("clearButton"));
         confirmAlert(true);
         QTRY_COMPARE(messageCount(), 1); // only the welcome message
         QCOMPARE(newestText(), NorvoLocalManager::of().text("welcomeMessage"));
+        // The chat's row follows at once, without the list being read again.
+        QTRY_VERIFY(shortMessageOf(chat) != beforeClearing);
+        const QString shownAtOnce = shortMessageOf(chat);
+        QCOMPARE(refreshedShortMessageOf(chat), shownAtOnce);
     }
 
     void leavingBeforeTheFirstFragmentKeepsOnlyTheQuestion_data()
@@ -603,6 +639,7 @@ private slots:
         sendQuestion(question);
         QTRY_COMPARE(newestText(), question);
         QVERIFY(!shownItem("stopRetry")); // no fragment yet
+        QTRY_COMPARE(newestMessages(2).size(), 2);
         const QList<QPair<QString, QString>> said = newestMessages(2); // the question, and before it
         QCOMPARE(storedMessages(chatId, 2), said);
 
@@ -614,7 +651,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(refreshedShortMessageOf("Gamma"), question, serviceWait);
         openChat("Gamma", phone);
         QTRY_COMPARE(messageCount(), before + 1);
-        QCOMPARE(newestMessages(2), said);
+        QTRY_COMPARE(newestMessages(2), said);
     }
 
     void stoppedReplyIsStoredOnce_data()
@@ -638,6 +675,7 @@ private slots:
         view->click(shownItem("stopRetry"));
         QTRY_COMPARE(stopRetryText(), "⟳  " + NorvoLocalManager::of().text("regenerate"));
         // Stored when stopped, as far as it is shown.
+        QTRY_COMPARE(newestMessages(2).size(), 2);
         const QList<QPair<QString, QString>> stopped = newestMessages(2); // the stopped reply, its question
         QCOMPARE(storedMessages(chatId, 2), stopped);
 
@@ -648,6 +686,7 @@ private slots:
         else
             QTRY_COMPARE(newestText(), QString("And one more thing"));
         const int count = messageCount();
+        QTRY_COMPARE(newestMessages(4).size(), 4);
         const QList<QPair<QString, QString>> said = newestMessages(4); // the reply, the stopped reply, their questions
         QCOMPARE(said.size(), 4);
         QCOMPARE(storedMessages(chatId, 4), said);
@@ -662,6 +701,68 @@ private slots:
         openChat("Gamma", false);
         QTRY_COMPARE(messageCount(), count);
         QTRY_COMPARE(newestMessages(4), said);
+    }
+
+    // Opening a chat puts the keys in its message box: typing goes there without a click.
+    void openingAChatFocusesItsMessageBox_data()
+    {
+        QTest::addColumn<bool>("phone");
+        QTest::newRow("desktop") << false;
+        QTest::newRow("phone") << true;
+    }
+
+    void openingAChatFocusesItsMessageBox()
+    {
+        QFETCH(bool, phone);
+        QVERIFY(openLayout(phone));
+        openChat("Alpha", phone);
+        QTRY_VERIFY(chatInput()->hasActiveFocus());
+        view->type("Hi");
+        QCOMPARE(chatInput()->property("text").toString(), QString("Hi"));
+        view->key(Qt::Key_Backspace);
+        view->key(Qt::Key_Backspace);
+        QCOMPARE(chatInput()->property("text").toString(), QString());
+    }
+
+    // The row shows the short message as read: no Markdown marks, on one line; the store keeps it.
+    void rowShowsTheShortMessageAsPlainText()
+    {
+        QVERIFY(openLayout(false));
+        QTRY_VERIFY_WITH_TIMEOUT(row("Alpha"), serviceWait);
+        const QString chatId = chatIdOf("Alpha");
+        const QString markdown = "## Plan\n**Pack** the `tent`,\n- [maps](https://example.org/maps)";
+        storeShortMessage(chatId, markdown);
+        QTRY_COMPARE(refreshedShortMessageOf("Alpha"), QString("Plan Pack the tent, maps"));
+        const auto stored = storeDatabase().chatConversation().select({{"chat_id", chatId}});
+        QCOMPARE(stored.size(), size_t(1));
+        QCOMPARE(stored.front().lastShortMsg, std::optional<QString>(markdown));
+    }
+
+    // A chat that got a message moves to the top when the list is read again; while the pointer
+    // rests on the list no row moves under it, and the move comes when the pointer leaves.
+    void listKeepsItsOrderUnderThePointer()
+    {
+        QVERIFY(openLayout(false));
+        QTRY_VERIFY_WITH_TIMEOUT(rows().size() >= 2, serviceWait);
+        const QStringList before = shownOrder();
+        const QString pointed = before.constFirst();
+        const QString moving = before.constLast();
+        QQuickItem *under = row(pointed);
+        const QPoint at = under->mapToScene(QPointF(under->width() / 2, under->height() / 2)).toPoint();
+        QTest::mouseMove(view->window(), at);
+
+        storeShortMessage(chatIdOf(moving), "Moved up");
+        activateWindow(); // the window's return reads the list again
+        QTRY_COMPARE_WITH_TIMEOUT(shortMessageOf(moving), QString("Moved up"), serviceWait);
+        QCOMPARE(shownOrder(), before);
+        QVERIFY(OffscreenQuickWindow::isWithin(view->itemOnTopAt(at), row(pointed)));
+
+        // The pointer goes to the chat pane: the list takes its new order.
+        QQuickItem *pane = view->findItem("chatPane");
+        QTest::mouseMove(view->window(), pane->mapToScene(QPointF(pane->width() / 2, pane->height() / 2)).toPoint());
+        QStringList after = before;
+        after.move(after.size() - 1, 0);
+        QTRY_COMPARE(shownOrder(), after);
     }
 
     void phoneOpensTheChatAsItsOwnRoute()
