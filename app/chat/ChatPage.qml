@@ -63,8 +63,15 @@ Page {
         onActivated: input.forceActiveFocus()
     }
 
-    // After the first frame.
-    Timer { interval: 0; running: true; onTriggered: pageState.start() }
+    // After the first frame; the message box takes the keys, ready for the next question.
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: {
+            pageState.start()
+            input.forceActiveFocus()
+        }
+    }
 
     header: Rectangle {
         implicitHeight: 56

@@ -5,6 +5,7 @@
 #include "DatabaseLog.h"
 #include "DateTimeText.h"
 #include "PromptProvider.h"
+#include "ShortMessageChanges.h"
 #include "StoreDatabase.h"
 #include "startup/LoginManager.h"
 
@@ -164,7 +165,9 @@ void ChatConversationProvider::forgetChatOptions(const QStringList &chatIds)
 
 int ChatConversationProvider::insertOrUpdateShortMsg(const QString &chatId, const QString &shortMsg)
 {
-    return storeDatabase().insertOrUpdateShortMsg(shortMsg, DateTimeText::now(), chatId);
+    const int changed = storeDatabase().insertOrUpdateShortMsg(shortMsg, DateTimeText::now(), chatId);
+    emit ShortMessageChanges::instance().stored(chatId, shortMsg);
+    return changed;
 }
 
 int ChatConversationProvider::saveMaxTokens(const QString &chatId, qint64 maxTokens)

@@ -14,6 +14,7 @@ set(database_SOURCES
     SearchIndex.cpp SearchIndex.h
     SearchIndexBuilder.cpp SearchIndexBuilder.h
     SearchTerms.cpp SearchTerms.h
+    ShortMessageChanges.cpp ShortMessageChanges.h
     SqlValue.h
     SqliteConnection.cpp SqliteConnection.h
     StoreDatabase.h

@@ -1,5 +1,7 @@
 #include "TextUtil.h"
 
+#include <QTextDocument>
+
 QString TextUtil::breakWord(const QString &text)
 {
     if (text.isEmpty())
@@ -14,4 +16,12 @@ QString TextUtil::breakWord(const QString &text)
         out.append(QChar(0x200B));
     }
     return out;
+}
+
+QString TextUtil::plainLine(const QString &markdown)
+{
+    QTextDocument document;
+    document.setMarkdown(markdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub
+                                                                    | QTextDocument::MarkdownNoHTML));
+    return document.toPlainText().simplified();
 }

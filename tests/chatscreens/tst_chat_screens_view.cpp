@@ -7,8 +7,12 @@
 #include "OffscreenQuickWindow.h"
 
 #include "chat/LinkPreviewFetcher.h"
+#include "database/MessageProvider.h"
+#include "database/DateTimeText.h"
 #include "database/PromptProvider.h"
+#include "database/StoreDatabase.h"
 #include "network/Api.h"
+#include "pages/chatlist/ChatListRows.h"
 #include "shell/Dialogs.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/ToastUtil.h"
@@ -24,6 +28,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -243,6 +248,69 @@ private:
                 shownMessages.append({item->property("messageId").toString(), item->property("text").toString()});
         }
         return shownMessages;
+    }
+
+    // The id of a chat, as its row in the list holds it.
+    QString chatIdOf(const QString &name) const
+    {
+        const auto *model = listView()->property("model").value<QAbstractItemModel *>();
+        for (int row = 0; model && row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            if (withoutBreaks(index.data(ChatListRows::ChatNameRole).toString()) == name)
+                return index.data(ChatListRows::ChatIdRole).toString();
+        }
+        return {};
+    }
+
+    // The ids and texts of a chat's newest `count` messages as the store holds them.
+    static QList<QPair<QString, QString>> storedMessages(const QString &chatId, int count)
+    {
+        QList<QPair<QString, QString>> stored;
+        for (const ChatMessage &message : MessageProvider::messagesOf(MessageProvider(chatId).latestMessage())) {
+            if (stored.size() == count)
+                break;
+            stored.append({message.id, message.text});
+        }
+        return stored;
+    }
+
+    // The names of the chats in the list, top to bottom.
+    QStringList shownOrder() const
+    {
+        QList<QQuickItem *> shown = rows();
+        std::sort(shown.begin(), shown.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->mapToScene(QPointF()).y() < b->mapToScene(QPointF()).y();
+        });
+        QStringList names;
+        for (QQuickItem *item : shown)
+            names << plainName(item);
+        return names;
+    }
+
+    // A chat's short message as another device's synchronisation leaves it in the store: the
+    // list shows it when it reads the store again.
+    static void storeShortMessage(const QString &chatId, const QString &shortMsg)
+    {
+        QCOMPARE(storeDatabase().insertOrUpdateShortMsg(shortMsg, DateTimeText::now(), chatId), 1);
+    }
+
+    // One return of the window to the foreground, as the platform reports it.
+    static void activateWindow()
+    {
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+        emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    }
+
+    // Whether a message id is stored more than once among the chat's newest messages.
+    static bool storesAnIdTwice(const QString &chatId)
+    {
+        QSet<QString> ids;
+        for (const ChatDetailData &row : MessageProvider(chatId).latestMessage()) {
+            if (ids.contains(row.msgId.value_or(QString())))
+                return true;
+            ids.insert(row.msgId.value_or(QString()));
+        }
+        return false;
     }
 
     void confirmAlert(bool confirm)
@@ -518,7 +586,12 @@ private slots:
         card->setProperty("preview", QVariantMap{{"link", link}, {"title", "A page"},
                                                  {"image", QVariantMap{{"url", service.rootUrl() + "/pages/preview.png"}}}});
         QQuickItem *title = OffscreenQuickWindow::findItem(card, "previewTitle");
-        QVERIFY(title && title->isVisible());
+        QQuickItem *image = OffscreenQuickWindow::findItem(card, "previewImage");
+        QVERIFY(title && title->isVisible() && image && image->isVisible());
+        // Not laid out yet: the title's centre lies on the image too, so the one click (press and
+        // release with no frame between) reaches both.
+        const QPointF centre = title->mapToScene(QPointF(title->width() / 2, title->height() / 2));
+        QVERIFY(image->contains(image->mapFromScene(centre)));
         opened.clear();
         cardView.click(title);
         QCOMPARE(opened, QList<QUrl>{QUrl(link)});
@@ -534,10 +607,16 @@ private slots:
         confirmAlert(false);
         QCOMPARE(messageCount(), before);
 
+        const QString chat = shownItem("chatTitle")->property("text").toString();
+        const QString beforeClearing = refreshedShortMessageOf(chat);
         view->click(shownItem("clearButton"));
         confirmAlert(true);
         QTRY_COMPARE(messageCount(), 1); // only the welcome message
         QCOMPARE(newestText(), NorvoLocalManager::of().text("welcomeMessage"));
+        // The chat's row follows at once, without the list being read again.
+        QTRY_VERIFY(shortMessageOf(chat) != beforeClearing);
+        const QString shownAtOnce = shortMessageOf(chat);
+        QCOMPARE(refreshedShortMessageOf(chat), shownAtOnce);
     }
 
     void leavingBeforeTheFirstFragmentKeepsOnlyTheQuestion_data()
@@ -552,6 +631,8 @@ private slots:
         QFETCH(bool, phone);
         QVERIFY(openLayout(phone));
         openChat("Gamma", phone);
+        const QString chatId = chatIdOf("Gamma");
+        QVERIFY(!chatId.isEmpty());
         const int before = messageCount();
         const QString question = phone ? "Still there on the phone" : "Still there at the desk";
         QVERIFY(service.control(R"({"holdReplies": true})"));
@@ -560,13 +641,19 @@ private slots:
         // No fragment yet: the reply's place shows it is coming, and it can be stopped already.
         QTRY_VERIFY(shownItem("thinkingIndicator"));
         QVERIFY(shownItem("stopRetry"));
+        QTRY_COMPARE(newestMessages(2).size(), 2);
+        const QList<QPair<QString, QString>> said = newestMessages(2); // the question, and before it
+        QCOMPARE(storedMessages(chatId, 2), said);
 
+        // Leaving cancels the waiting exchange; that is no failure of the chat, so no error
+        // record is stored, nor made the chat's short message.
         leaveChat(phone);
+        QCOMPARE(storedMessages(chatId, 2), said);
         QVERIFY(service.resetControls());
         QTRY_COMPARE_WITH_TIMEOUT(refreshedShortMessageOf("Gamma"), question, serviceWait);
         openChat("Gamma", phone);
         QTRY_COMPARE(messageCount(), before + 1);
-        QCOMPARE(newestText(), question);
+        QTRY_COMPARE(newestMessages(2), said);
     }
 
     void stoppedReplyIsStoredOnce_data()
@@ -581,12 +668,18 @@ private slots:
         QFETCH(bool, failure);
         QVERIFY(openLayout(false));
         openChat("Gamma", false);
+        const QString chatId = chatIdOf("Gamma");
+        QVERIFY(!chatId.isEmpty());
         QVERIFY(service.control(R"({"paceMs": 60})"));
         sendQuestion("Tell me a long story about stopping");
         QTRY_COMPARE_WITH_TIMEOUT(stopRetryText(), "■  " + NorvoLocalManager::of().text("regenerateStop"), serviceWait);
         QTRY_VERIFY(newest() && !newest()->property("isUser").toBool());
         view->click(shownItem("stopRetry"));
         QTRY_COMPARE(stopRetryText(), "⟳  " + NorvoLocalManager::of().text("regenerate"));
+        // Stored when stopped, as far as it is shown.
+        QTRY_COMPARE(newestMessages(2).size(), 2);
+        const QList<QPair<QString, QString>> stopped = newestMessages(2); // the stopped reply, its question
+        QCOMPARE(storedMessages(chatId, 2), stopped);
 
         QVERIFY(service.control(failure ? R"({"fail": 500})" : R"({"holdReplies": true})"));
         sendQuestion("And one more thing");
@@ -595,16 +688,83 @@ private slots:
         else
             QTRY_COMPARE(newestText(), QString("And one more thing"));
         const int count = messageCount();
+        QTRY_COMPARE(newestMessages(4).size(), 4);
         const QList<QPair<QString, QString>> said = newestMessages(4); // the reply, the stopped reply, their questions
         QCOMPARE(said.size(), 4);
+        QCOMPARE(storedMessages(chatId, 4), said);
 
+        // Leaving stores nothing again: each message once, the newest one the short message.
         leaveChat(false);
+        QCOMPARE(storedMessages(chatId, 4), said);
+        QVERIFY(!storesAnIdTwice(chatId));
         QVERIFY(service.resetControls());
         QTRY_COMPARE_WITH_TIMEOUT(refreshedShortMessageOf("Gamma"),
                                   said.constFirst().second.trimmed().remove(QLatin1Char('\n')).left(100), serviceWait);
         openChat("Gamma", false);
         QTRY_COMPARE(messageCount(), count);
         QTRY_COMPARE(newestMessages(4), said);
+    }
+
+    // Opening a chat puts the keys in its message box: typing goes there without a click.
+    void openingAChatFocusesItsMessageBox_data()
+    {
+        QTest::addColumn<bool>("phone");
+        QTest::newRow("desktop") << false;
+        QTest::newRow("phone") << true;
+    }
+
+    void openingAChatFocusesItsMessageBox()
+    {
+        QFETCH(bool, phone);
+        QVERIFY(openLayout(phone));
+        openChat("Alpha", phone);
+        QTRY_VERIFY(chatInput()->hasActiveFocus());
+        view->type("Hi");
+        QCOMPARE(chatInput()->property("text").toString(), QString("Hi"));
+        view->key(Qt::Key_Backspace);
+        view->key(Qt::Key_Backspace);
+        QCOMPARE(chatInput()->property("text").toString(), QString());
+    }
+
+    // The row shows the short message as read: no Markdown marks, on one line; the store keeps it.
+    void rowShowsTheShortMessageAsPlainText()
+    {
+        QVERIFY(openLayout(false));
+        QTRY_VERIFY_WITH_TIMEOUT(row("Alpha"), serviceWait);
+        const QString chatId = chatIdOf("Alpha");
+        const QString markdown = "## Plan\n**Pack** the `tent`,\n- [maps](https://example.org/maps)";
+        storeShortMessage(chatId, markdown);
+        QTRY_COMPARE(refreshedShortMessageOf("Alpha"), QString("Plan Pack the tent, maps"));
+        const auto stored = storeDatabase().chatConversation().select({{"chat_id", chatId}});
+        QCOMPARE(stored.size(), size_t(1));
+        QCOMPARE(stored.front().lastShortMsg, std::optional<QString>(markdown));
+    }
+
+    // A chat that got a message moves to the top when the list is read again; while the pointer
+    // rests on the list no row moves under it, and the move comes when the pointer leaves.
+    void listKeepsItsOrderUnderThePointer()
+    {
+        QVERIFY(openLayout(false));
+        QTRY_VERIFY_WITH_TIMEOUT(rows().size() >= 2, serviceWait);
+        const QStringList before = shownOrder();
+        const QString pointed = before.constFirst();
+        const QString moving = before.constLast();
+        QQuickItem *under = row(pointed);
+        const QPoint at = under->mapToScene(QPointF(under->width() / 2, under->height() / 2)).toPoint();
+        QTest::mouseMove(view->window(), at);
+
+        storeShortMessage(chatIdOf(moving), "Moved up");
+        activateWindow(); // the window's return reads the list again
+        QTRY_COMPARE_WITH_TIMEOUT(shortMessageOf(moving), QString("Moved up"), serviceWait);
+        QCOMPARE(shownOrder(), before);
+        QVERIFY(OffscreenQuickWindow::isWithin(view->itemOnTopAt(at), row(pointed)));
+
+        // The pointer goes to the chat pane: the list takes its new order.
+        QQuickItem *pane = view->findItem("chatPane");
+        QTest::mouseMove(view->window(), pane->mapToScene(QPointF(pane->width() / 2, pane->height() / 2)).toPoint());
+        QStringList after = before;
+        after.move(after.size() - 1, 0);
+        QTRY_COMPARE(shownOrder(), after);
     }
 
     void phoneOpensTheChatAsItsOwnRoute()

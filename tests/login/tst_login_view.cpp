@@ -250,6 +250,30 @@ private slots:
         CHECKED(verifyHomeSignedIn(email));
     }
 
+    // Escape closes the top sign-in dialog as its close control does: the next step goes back to
+    // the address, and the address dialog back home.
+    void escapeClosesTheTopSignInDialog()
+    {
+        const QString email = newAddress();
+        QVERIFY(makeAccount(email, QStringLiteral("secret-1")));
+        CHECKED(openLogin(QStringLiteral("desktop")));
+        QVERIFY(focusedField("emailField"));
+        view->type(email);
+        view->key(Qt::Key_Return);
+        CHECKED(waitForRoute("loginPasswordName"));
+        QVERIFY(focusedField("passwordField"));
+        QTRY_COMPARE(openPopups(view->contentItem(), QStringLiteral("loginDialog")).size(), 2);
+
+        view->key(Qt::Key_Escape);
+        CHECKED(waitForRoute("login"));
+        QTRY_COMPARE(openPopups(view->contentItem(), QStringLiteral("loginDialog")).size(), 1);
+        QVERIFY(focusedField("emailField"));
+        view->key(Qt::Key_Escape);
+        CHECKED(waitForRoute("home"));
+        QTRY_VERIFY(popups(view->contentItem(), QStringLiteral("loginDialog")).isEmpty());
+        QVERIFY(LoginManager::instance().getUserId().isEmpty());
+    }
+
     void forgottenPasswordIsResetWithACode()
     {
         const QString email = newAddress();
@@ -292,6 +316,7 @@ private slots:
         view->type(QStringLiteral("wrong"));
         CHECKED(clickItem("signInButton"));
         CHECKED(verifyToast(QStringLiteral("Wrong e-mail address or password.")));
+        QVERIFY(view->saveForLook(QStringLiteral("toast-above-sign-in")));
         QTRY_VERIFY(!XLoading::isShowing());
         QCOMPARE(topRoute(), QStringLiteral("loginPasswordName"));
         QCOMPARE(password->property("text").toString(), QStringLiteral("wrong"));
@@ -495,6 +520,7 @@ private slots:
         const QRectF closeRect = close->mapRectToScene(QRectF(0, 0, close->width(), close->height()));
         QVERIFY(QRectF(QPointF(0, 0), QSizeF(wide)).contains(closeRect));
         QVERIFY(view->isOnTop(close));
+        QVERIFY(view->saveForLook(QStringLiteral("sign-in-2400x800")));
         view->click(close);
         CHECKED(waitForRoute("home"));
         QTRY_VERIFY(popups(view->contentItem(), QStringLiteral("loginDialog")).isEmpty());

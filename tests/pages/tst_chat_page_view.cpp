@@ -451,6 +451,7 @@ private slots:
         // Raw HTML makes no image and no link.
         QVERIFY(!text.contains(QChar::ObjectReplacementCharacter));
         QVERIFY(!hasAnchor(reply));
+        QVERIFY(view.saveForLook(QStringLiteral("chat-reply-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'))));
         closeTopChat();
     }
 
@@ -764,8 +765,7 @@ private slots:
                                               .arg(list->property("count").toInt())
                                               .arg(list->property("atYBeginning").toBool())));
         QCOMPARE(list->property("count").toInt(), 200);
-        if (const QByteArray out = qgetenv("NORVO_SCREENSHOT_DIR"); !out.isEmpty())
-            view.window()->grabWindow().save(QDir(QString::fromLocal8Bit(out)).filePath("chat-top-of-200.png"));
+        QVERIFY(view.saveForLook(QStringLiteral("chat-top-of-200")));
 
         // At the oldest, scrolling on asks for nothing more.
         wheelUp(list);

@@ -381,6 +381,46 @@ private slots:
         QFETCH(QString, broken);
         QCOMPARE(TextUtil::breakWord(text), broken);
     }
+
+    // A chat row's short message is shown as read: Markdown's marks left out, on one line.
+    void plainLine_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("plain text stays") << "Hello there" << "Hello there";
+        QTest::newRow("emphasis") << "A **bold** and *slanted* _word_" << "A bold and slanted word";
+        QTest::newRow("heading") << "## Steps to take" << "Steps to take";
+        QTest::newRow("inline code") << "Call `run()` first" << "Call run() first";
+        QTest::newRow("link keeps its text") << "See [the guide](https://example.org/guide)" << "See the guide";
+        QTest::newRow("list marks") << "- one\n- two\n1. three" << "one two three";
+        QTest::newRow("line breaks as spaces") << "first line\nsecond line\r\nthird" << "first line second line third";
+        QTest::newRow("code fence") << "```cpp\nint x;\n```" << "int x;";
+        QTest::newRow("quote") << "> quoted words" << "quoted words";
+        QTest::newRow("angle brackets stay") << "Use Vec<T> and <div> here" << "Use Vec<T> and <div> here";
+        QTest::newRow("entity stays") << "Fish &amp; chips" << "Fish & chips";
+    }
+    void plainLine()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, shown);
+        QCOMPARE(TextUtil::plainLine(markdown), shown);
+    }
+
+    void chatRowShowsTheShortMessageAsPlainText()
+    {
+        ChatListRows rows;
+        ChatConversationData chat;
+        chat.chatId = "c-1";
+        chat.chatName = "Notes";
+        chat.lastShortMsg = "**Done**:\n- `build` passes";
+        rows.setRows({chat});
+        QString shown = rows.index(0, 0).data(ChatListRows::ShortMsgRole).toString();
+        shown.remove(QChar(0x200B));
+        QCOMPARE(shown.trimmed(), QString("Done: build passes"));
+        // The stored short message stays as it was made.
+        QCOMPARE(rows.rows().front().lastShortMsg, chat.lastShortMsg);
+    }
 };
 
 QTEST_MAIN(TestHomeStates)

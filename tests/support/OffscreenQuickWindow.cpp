@@ -215,6 +215,14 @@ bool OffscreenQuickWindow::isOnTop(QQuickItem *item) const
     return item && isWithin(itemOnTopAt(item->mapToScene(QPointF(item->width() / 2, item->height() / 2))), item);
 }
 
+bool OffscreenQuickWindow::saveForLook(const QString &name) const
+{
+    const QString folder = qEnvironmentVariable("NORVO_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return true;
+    return QDir().mkpath(folder) && m_window->grabWindow().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
 void OffscreenQuickWindow::click(QQuickItem *item) const
 {
     if (item)

@@ -64,6 +64,10 @@ public:
     // The first item named `objectName` under `root` that is shown; nullptr when none is.
     static QQuickItem *findShown(QQuickItem *root, const QString &objectName);
 
+    // Saves what the window shows as <name>.png in the folder NORVO_SCREENSHOT_DIR names, for a
+    // person to look at; does nothing when it names none. False when the picture was not saved.
+    bool saveForLook(const QString &name) const;
+
     // A left click at the item's centre (or at `local`, in the item's coordinates), as a user would.
     void click(QQuickItem *item) const;
     void click(QQuickItem *item, QPointF local) const;

@@ -30,6 +30,7 @@ Page {
     ChatListPageState {
         id: pageState
         routeKey: page.routeKey
+        pointerOverList: listHover.hovered
         onAddSheetRequested: page.sheetId = Dialogs.showNorvoEditContentDialog(addSheet, {})
         onAddSheetCloseRequested: if (page.sheetId >= 0) Dialogs.close(page.sheetId)
         onRowMenuRequested: rowMenu.popup()
@@ -159,6 +160,7 @@ Page {
         boundsBehavior: Flickable.DragAndOvershootBounds
         onMovementStarted: if (list.openRow) list.openRow.swipe.close()
         property var openRow: null
+        HoverHandler { id: listHover }
 
         delegate: SwipeDelegate {
             id: row

@@ -3,6 +3,7 @@
 #include "database/ChatConversationProvider.h"
 #include "database/DatabaseError.h"
 #include "database/PromptProvider.h"
+#include "database/ShortMessageChanges.h"
 #include "event/AppEvents.h"
 #include "event/EventManager.h"
 #include "network/Api.h"
@@ -41,6 +42,7 @@ ChatListPageState::ChatListPageState(QObject *parent)
         syncChatList();
     });
     connect(&AppLifecycle::instance(), &AppLifecycle::resumed, this, &ChatListPageState::applicationResumed);
+    connect(&ShortMessageChanges::instance(), &ShortMessageChanges::stored, &m_rows, &ChatListRows::setShortMsg);
     syncChatList();
 }
 
@@ -67,6 +69,15 @@ void ChatListPageState::setRouteKey(int key)
     // A screen stacked above closed: refresh a moment later (dialogs and the loading overlay are
     // not routes, so closing them does not come here).
     MyApp::routeObserver().subscribe(this, key, [this] { QTimer::singleShot(200, this, &ChatListPageState::syncChatList); });
+    emit changed();
+}
+
+void ChatListPageState::setPointerOverList(bool over)
+{
+    if (over == m_pointerOverList)
+        return;
+    m_pointerOverList = over;
+    m_rows.holdOrder(over);
     emit changed();
 }
 

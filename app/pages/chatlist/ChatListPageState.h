@@ -32,6 +32,9 @@ class ChatListPageState : public QObject {
     Q_PROPERTY(int sheetPage READ sheetPage NOTIFY sheetChanged) // 0 name page, 1 prompt page
     Q_PROPERTY(bool nameEditing READ nameEditing WRITE setNameEditing NOTIFY sheetChanged)
     Q_PROPERTY(ChatSearchState *search READ search CONSTANT)
+    // The pointer is over the list: a refresh changes what the rows show, not their order, until
+    // it leaves.
+    Q_PROPERTY(bool pointerOverList READ pointerOverList WRITE setPointerOverList NOTIFY changed)
 public:
     explicit ChatListPageState(QObject *parent = nullptr);
     ~ChatListPageState() override;
@@ -54,6 +57,8 @@ public:
     bool nameEditing() const { return m_nameEditing; }
     void setNameEditing(bool editing);
     ChatSearchState *search() { return &m_search; }
+    bool pointerOverList() const { return m_pointerOverList; }
+    void setPointerOverList(bool over);
 
     Q_INVOKABLE void syncChatList();
     Q_INVOKABLE void open(int row);
@@ -112,6 +117,7 @@ private:
     std::optional<PromptInfo> m_chosenPrompt;
     int m_sheetPage = 0;
     bool m_nameEditing = false;
+    bool m_pointerOverList = false;
     EventSubscription m_loginSubscription;
     EventSubscription m_tabSubscription;
 };

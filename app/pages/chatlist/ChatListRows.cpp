@@ -2,11 +2,73 @@
 
 #include "pages/TextUtil.h"
 
+#include <QHash>
+#include <algorithm>
+
+namespace {
+
+QString idOf(const ChatConversationData &row)
+{
+    return row.chatId.value_or(QString());
+}
+
+} // namespace
+
 void ChatListRows::setRows(std::vector<ChatConversationData> rows)
 {
+    if (m_orderHeld) {
+        if (auto kept = inShownPlaces(rows)) {
+            m_heldOrder.clear();
+            for (const ChatConversationData &row : rows)
+                m_heldOrder.append(idOf(row));
+            m_rows = std::move(*kept);
+            if (!m_rows.empty())
+                emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+            return;
+        }
+    }
+    m_heldOrder.clear();
     beginResetModel();
     m_rows = std::move(rows);
     endResetModel();
+}
+
+void ChatListRows::holdOrder(bool held)
+{
+    m_orderHeld = held;
+    if (held || m_heldOrder.isEmpty())
+        return;
+    std::vector<ChatConversationData> ordered;
+    ordered.reserve(m_rows.size());
+    for (const QString &chatId : std::as_const(m_heldOrder)) {
+        const auto found = std::find_if(m_rows.begin(), m_rows.end(),
+                                        [&chatId](const ChatConversationData &row) { return idOf(row) == chatId; });
+        if (found != m_rows.end())
+            ordered.push_back(*found);
+    }
+    setRows(std::move(ordered));
+}
+
+std::optional<std::vector<ChatConversationData>>
+ChatListRows::inShownPlaces(const std::vector<ChatConversationData> &rows) const
+{
+    if (rows.size() != m_rows.size())
+        return std::nullopt;
+    QHash<QString, size_t> places;
+    for (size_t place = 0; place < m_rows.size(); ++place)
+        places.insert(idOf(m_rows[place]), place);
+    if (size_t(places.size()) != m_rows.size())
+        return std::nullopt; // two rows without an id, or of one chat: no place to keep
+    std::vector<ChatConversationData> kept(m_rows.size());
+    std::vector<bool> filled(m_rows.size(), false);
+    for (const ChatConversationData &row : rows) {
+        const auto place = places.constFind(idOf(row));
+        if (place == places.constEnd() || filled[*place])
+            return std::nullopt;
+        kept[*place] = row;
+        filled[*place] = true;
+    }
+    return kept;
 }
 
 void ChatListRows::setSelectedChatId(const std::optional<QString> &chatId)
@@ -16,6 +78,16 @@ void ChatListRows::setSelectedChatId(const std::optional<QString> &chatId)
     m_selected = chatId;
     if (!m_rows.empty())
         emit dataChanged(index(0), index(int(m_rows.size()) - 1), {SelectedRole});
+}
+
+void ChatListRows::setShortMsg(const QString &chatId, const QString &shortMsg)
+{
+    for (size_t row = 0; row < m_rows.size(); ++row) {
+        if (m_rows[row].chatId == chatId) {
+            m_rows[row].lastShortMsg = shortMsg;
+            emit dataChanged(index(int(row)), index(int(row)), {ShortMsgRole});
+        }
+    }
 }
 
 int ChatListRows::rowCount(const QModelIndex &parent) const
@@ -38,7 +110,8 @@ QVariant ChatListRows::data(const QModelIndex &index, int role) const
     case InitialRole:
         return name.isEmpty() ? QString() : QString(name.at(0));
     case ShortMsgRole:
-        return TextUtil::breakWord(row.lastShortMsg.value_or(QString()));
+        // The stored short message keeps the reply's Markdown; the row shows it as read.
+        return TextUtil::breakWord(TextUtil::plainLine(row.lastShortMsg.value_or(QString())));
     case SelectedRole:
         return m_selected.has_value() && row.chatId == m_selected;
     case IsLastRole:

@@ -3,9 +3,12 @@
 #include "database/ChatTables.h"
 
 #include <QAbstractListModel>
+#include <QStringList>
+#include <optional>
 #include <vector>
 
-// The rows of the chat list, in the order the chat store returns them.
+// The rows of the chat list, in the order the chat store returns them (that order waits while the
+// pointer rests on the list).
 class ChatListRows : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -21,15 +24,29 @@ public:
 
     explicit ChatListRows(QObject *parent = nullptr) : QAbstractListModel(parent) {}
 
+    // The rows in the order given. While the order is held, rows of the same chats as shown keep
+    // the places they have (only what they show changes) and the given order waits for the hold
+    // to end; added or removed chats change the rows at once.
     void setRows(std::vector<ChatConversationData> rows);
+    // Held while the pointer is over the list, so that no row moves under it.
+    void holdOrder(bool held);
     const std::vector<ChatConversationData> &rows() const { return m_rows; }
     void setSelectedChatId(const std::optional<QString> &chatId);
+    // A chat's new short message, shown in its row where the row is: the order changes only
+    // when the rows are set again.
+    void setShortMsg(const QString &chatId, const QString &shortMsg);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
 private:
+    // The rows of `rows` in the places the same chats have now; nothing when the chats differ.
+    std::optional<std::vector<ChatConversationData>> inShownPlaces(const std::vector<ChatConversationData> &rows) const;
+
     std::vector<ChatConversationData> m_rows;
     std::optional<QString> m_selected;
+    bool m_orderHeld = false;
+    QStringList m_heldOrder; // the chat ids in the order to take when the hold ends; empty: none
+
 };

@@ -79,7 +79,8 @@ Item {
         dim: true
         focus: true
         padding: 0
-        closePolicy: Popup.NoAutoClose
+        // A tap outside does not close it; Escape does, as its close control would.
+        closePolicy: Popup.CloseOnEscape
         // 52 % of the window wide and 95 % of that high, but never taller than the window allows.
         readonly property size panelSize: parent ? StyleUtil.desktopPanelSize(parent.width, parent.height) : Qt.size(0, 0)
         width: panelSize.width

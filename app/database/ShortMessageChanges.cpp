@@ -1,0 +1,7 @@
+#include "ShortMessageChanges.h"
+
+ShortMessageChanges &ShortMessageChanges::instance()
+{
+    static ShortMessageChanges changes;
+    return changes;
+}
