@@ -645,8 +645,10 @@ private slots:
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString("Newest **reply**"));
 
         QQuickItem *input = view.waitForItem("input");
+        // A chat opens with the keys in its message box: they are taken away first.
+        input->setFocus(false);
         view.window()->contentItem()->forceActiveFocus();
-        QVERIFY(!input->hasActiveFocus());
+        QTRY_VERIFY(!input->hasActiveFocus());
         QTest::keyClick(view.window(), Qt::Key_L, Qt::ControlModifier);
         QTRY_VERIFY(input->hasActiveFocus());
 
