@@ -1108,7 +1108,9 @@ private slots:
         QStringList texts;
         for (int i = 1; i <= 13; ++i)
             texts << QStringLiteral("Filler message %1\nwith a second line").arg(i);
-        texts << "A question" << "First paragraph of the reply.\n\nSecond paragraph, after it.\n\n```py\nprint(1)\n```";
+        // Paragraphs next to each other share one text block: the second one is quoted so that it is a
+        // block of its own.
+        texts << "A question" << "First paragraph of the reply.\n\n> Second paragraph, after it.\n\n```py\nprint(1)\n```";
         openChatWith(texts);
         QQuickItem *list = nullptr;
         QTRY_VERIFY((list = topConversation()) && list->property("count").toInt() == 15);
