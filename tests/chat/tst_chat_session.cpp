@@ -566,7 +566,7 @@ private slots:
         QVERIFY(state->newestReplyId().isEmpty()); // the welcome answers no question
         state->send("Question");
         if (whileArriving)
-            QTRY_VERIFY(state->stopVisible());
+            QTRY_VERIFY(state->stopVisible() && !state->thinking()); // the first fragment is shown
         else
             QTRY_VERIFY(!state->sending());
         QCOMPARE(state->newestReplyId(), state->messages()->newest().id);
