@@ -615,6 +615,9 @@ private:
                           input->mapToScene(QPointF(input->width() / 2, input->height() / 2)).toPoint());
         if (!QTest::qWaitFor([input] { return input->hasActiveFocus(); }))
             return QStringLiteral("<no focus>");
+        // The chat keeps its draft: what an earlier press left in the box goes first.
+        QTest::keyClick(m_window.get(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(m_window.get(), Qt::Key_Backspace);
         for (const QChar c : text)
             QTest::keyClick(m_window.get(), c.toLatin1());
         QTest::keyClick(m_window.get(), Qt::Key_Return, modifiers);
