@@ -582,14 +582,20 @@ private slots:
         ask(list, "First question");
         const int fresh = contextLogged("user");
 
+        // The long reply pushes the question above the view: the user scrolls up to it.
         QQuickItem *question = delegateAt(list, 1);
+        const auto questionShown = [&] { return view.isOnTop(bubbleOf(question)); };
+        for (int notch = 0; notch < 30 && !QTest::qWaitFor(questionShown, 500); ++notch)
+            wheelUp(list);
+        QVERIFY(questionShown());
         hover(bubbleOf(question));
         QQuickItem *edit = nullptr;
         QTRY_VERIFY((edit = OffscreenQuickWindow::findShown(question, "messageEdit")));
         QVERIFY(view.isOnTop(edit));
         view.click(edit);
-        QQuickItem *input = view.waitForItem("input");
-        QCOMPARE(input->property("text").toString(), QString("First question"));
+        QQuickItem *input = onTopChat("input");
+        QVERIFY(input);
+        QTRY_COMPARE(input->property("text").toString(), QString("First question"));
         QTRY_VERIFY(OffscreenQuickWindow::isShown(view.waitForItem("editingBar")));
         QTRY_VERIFY(input->hasActiveFocus());
         QTest::keyClick(view.window(), Qt::Key_A, Qt::ControlModifier);
