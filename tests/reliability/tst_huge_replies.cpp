@@ -4,8 +4,8 @@
 // whole, and a reply past the limit of one reply (also a single 20 MB line without its end) ends
 // as an error that says why, with the text so far kept.
 
-#include "FakeNorvoService.h"
 #include "OffscreenQuickWindow.h"
+#include "ReplyRoutes.h"
 #include "RequestChannelHost.h"
 
 #include "channel/ChannelMessenger.h"
@@ -37,24 +37,6 @@ constexpr int replyWait = 600000; // ms: a debug build on a busy machine is slow
 // seen there while other builds ran); the fault this catches froze the window for minutes.
 constexpr double longestFrameMs = 5000;
 
-enum class Route { service, directChannel };
-
-QString routeName(Route route)
-{
-    return route == Route::service ? QStringLiteral("service stream") : QStringLiteral("direct, host channel");
-}
-
-QByteArray record(Route route, const QByteArray &jsonText)
-{
-    const QByteArray object = "{\"choices\":[{\"delta\":{\"content\":\"" + jsonText + "\"}}]}";
-    return route == Route::service ? "norvo_i:" + object : "data: " + object + "\n\n";
-}
-
-QByteArray endOfReply(Route route)
-{
-    return route == Route::service ? QByteArray("{\"norvo_e\":{\"tokens\":5}}") : QByteArray("data: [DONE]\n\n");
-}
-
 // A reply of at least `size` characters of Markdown (paragraphs, a list, a code fence, again and
 // again) as the records of `route`, cut into chunks of 64 KB; `text` gets the reply as shown.
 QList<QByteArray> replyChunks(Route route, qsizetype size, QString *text)
@@ -79,15 +61,6 @@ QList<QByteArray> replyChunks(Route route, qsizetype size, QString *text)
     return chunks;
 }
 
-FakeReply streamed(const QList<QByteArray> &chunks, bool keepOpen = false)
-{
-    FakeReply reply;
-    reply.headers = {{"Content-Type", "text/event-stream"}};
-    reply.chunks = chunks;
-    reply.keepOpenAfterChunks = keepOpen;
-    return reply;
-}
-
 // The intervals of a frame report, in milliseconds.
 QList<double> frameIntervals(const QString &path)
 {
@@ -105,8 +78,6 @@ QList<double> frameIntervals(const QString &path)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Route)
-
 class HugeRepliesTest : public QObject {
     Q_OBJECT
 
@@ -118,26 +89,6 @@ private:
     QString chatId;
     QString reportPath;
     qsizetype framesWhileStreaming = -1;
-
-    void useRoute(Route route)
-    {
-        LoginManager::instance().clear();
-        if (route == Route::directChannel) {
-            UserInfoModel info;
-            info.tokenUseType = QStringLiteral("2");
-            info.userBindAppKey = QStringLiteral("sk-huge");
-            LoginManager::instance().saveUser(info);
-        }
-    }
-
-    void answerWith(Route route, const FakeReply &reply)
-    {
-        const QString path = route == Route::service ? QStringLiteral("/stream/chat")
-                                                     : QStringLiteral("/v1/chat/completions");
-        server.setHandler([path, reply](const ReceivedRequest &request) {
-            return request.endpoint() == path ? reply : FakeReply::raw(404, "not here");
-        });
-    }
 
     // The chat screen in a window with the frame report on; the question typed and sent with
     // Return, as a user does.
@@ -255,7 +206,7 @@ private slots:
         QFETCH(Route, route);
         useRoute(route);
         QString text;
-        answerWith(route, streamed(replyChunks(route, 5 * 1024 * 1024, &text)));
+        answerWith(server, route, streamed("text/event-stream", replyChunks(route, 5 * 1024 * 1024, &text), false));
         QVERIFY(openChatAndAsk(QStringLiteral("Write a lot")));
         watchTheEndOfTheExchange();
         QTRY_VERIFY_WITH_TIMEOUT(chat() && !chat()->sending(), replyWait);
@@ -279,7 +230,7 @@ private slots:
         QFETCH(Route, route);
         useRoute(route);
         QString text;
-        answerWith(route, streamed(replyChunks(route, ReplyLimit::maxBytes + 512 * 1024, &text), true));
+        answerWith(server, route, streamed("text/event-stream", replyChunks(route, ReplyLimit::maxBytes + 512 * 1024, &text), true));
         QVERIFY(openChatAndAsk(QStringLiteral("Write even more")));
         watchTheEndOfTheExchange();
         QTRY_VERIFY_WITH_TIMEOUT(chat() && !chat()->sending(), replyWait);
@@ -306,7 +257,7 @@ private slots:
         const QByteArray filler(256 * 1024, 'z');
         for (int i = 0; i < 80; ++i)
             chunks << filler;
-        answerWith(Route::directChannel, streamed(chunks, true));
+        answerWith(server, Route::directChannel, streamed("text/event-stream", chunks, true));
         QVERIFY(openChatAndAsk(QStringLiteral("One long line, please")));
         watchTheEndOfTheExchange();
         QTRY_VERIFY_WITH_TIMEOUT(chat() && !chat()->sending(), replyWait);

@@ -4,7 +4,7 @@
 // receive limit counts from the last fragment, the end of a transfer ends the exchange, and only
 // the end rules end a reply: whatever happens, the chat ends with its text kept and retry offered.
 
-#include "FakeNorvoService.h"
+#include "ReplyRoutes.h"
 #include "RequestChannelHost.h"
 
 #include "channel/ChannelMessenger.h"
@@ -29,55 +29,7 @@ namespace {
 constexpr auto shortLimit = 800ms;
 constexpr int settleMs = 15000; // far more than any limit here: the chat must not be left waiting
 
-enum class Route { service, directHttpClient, directChannel };
-
-QByteArray serviceRecord(const QByteArray &text)
-{
-    return "norvo_i:{\"choices\":[{\"delta\":{\"content\":\"" + text + "\"}}]}";
-}
-
-QByteArray directRecord(const QByteArray &text)
-{
-    return "data: {\"choices\":[{\"delta\":{\"content\":\"" + text + "\"}}]}\n\n";
-}
-
-QByteArray record(Route route, const QByteArray &text)
-{
-    return route == Route::service ? serviceRecord(text) : directRecord(text);
-}
-
-QByteArray endOfReply(Route route)
-{
-    return route == Route::service ? QByteArray("{\"norvo_e\":{\"tokens\":5}}") : QByteArray("data: [DONE]\n\n");
-}
-
-QString routeName(Route route)
-{
-    switch (route) {
-    case Route::service:
-        return QStringLiteral("service stream");
-    case Route::directHttpClient:
-        return QStringLiteral("direct, app HTTP client");
-    case Route::directChannel:
-        return QStringLiteral("direct, host channel");
-    }
-    return {};
-}
-
-FakeReply streamed(const QByteArray &contentType, const QList<QByteArray> &chunks, bool keepOpen,
-                   std::chrono::milliseconds interval = 0ms)
-{
-    FakeReply reply;
-    reply.headers = {{"Content-Type", contentType}};
-    reply.chunks = chunks;
-    reply.chunkInterval = interval;
-    reply.keepOpenAfterChunks = keepOpen;
-    return reply;
-}
-
 } // namespace
-
-Q_DECLARE_METATYPE(Route)
 
 class StallsTest : public QObject {
     Q_OBJECT
@@ -86,27 +38,6 @@ private:
     FakeNorvoService server;
     QTemporaryDir home;
     std::unique_ptr<RequestChannelHost> host;
-
-    void useRoute(Route route)
-    {
-        Platform::instance().overrideOperatingSystem(route == Route::directHttpClient ? "windows" : "linux");
-        LoginManager::instance().clear();
-        if (route != Route::service) {
-            UserInfoModel info;
-            info.tokenUseType = QStringLiteral("2");
-            info.userBindAppKey = QStringLiteral("sk-stalls");
-            LoginManager::instance().saveUser(info);
-        }
-    }
-
-    void answerWith(Route route, const FakeReply &reply)
-    {
-        const QString path = route == Route::service ? QStringLiteral("/stream/chat")
-                                                     : QStringLiteral("/v1/chat/completions");
-        server.setHandler([path, reply](const ReceivedRequest &request) {
-            return request.endpoint() == path ? reply : FakeReply::raw(404, "not here");
-        });
-    }
 
     std::unique_ptr<ChatPageState> ask(const QString &question)
     {
@@ -178,7 +109,7 @@ private slots:
         QList<QByteArray> repeated;
         for (int i = 0; i < 40; ++i)
             repeated += chunks; // noise every 100 ms for far longer than the limit
-        answerWith(route, streamed(contentType, repeated, true, 100ms));
+        answerWith(server, route, streamed(contentType, repeated, true, 100ms));
         auto chat = ask("Anyone there?");
         QTRY_VERIFY_WITH_TIMEOUT(chat->retryVisible(), settleMs);
         QVERIFY(!chat->sending());
@@ -201,7 +132,7 @@ private slots:
         QList<QByteArray> chunks{record(route, "Half"), record(route, " a reply")};
         for (int i = 0; i < 60; ++i)
             chunks << (route == Route::service ? QByteArray("\n") : QByteArray(": ping\n\n"));
-        answerWith(route, streamed("text/event-stream", chunks, true, 100ms));
+        answerWith(server, route, streamed("text/event-stream", chunks, true, 100ms));
         auto chat = ask("Tell me everything");
         QTRY_VERIFY_WITH_TIMEOUT(chat->retryVisible(), settleMs);
         QVERIFY(!chat->sending());
@@ -222,7 +153,7 @@ private slots:
         QFETCH(Route, route);
         NetUtils::setTimeouts({5000ms, 60s, 60s});
         useRoute(route);
-        answerWith(route, streamed("text/event-stream", {record(route, "Cut"), record(route, " short")}, false));
+        answerWith(server, route, streamed("text/event-stream", {record(route, "Cut"), record(route, " short")}, false));
         auto chat = ask("And then?");
         QTRY_VERIFY_WITH_TIMEOUT(chat->retryVisible(), settleMs);
         QVERIFY(!chat->sending());
@@ -252,7 +183,7 @@ private slots:
         QFETCH(Route, route);
         QFETCH(QList<QByteArray>, chunks);
         useRoute(route);
-        answerWith(route, streamed("text/event-stream", chunks, false, 20ms));
+        answerWith(server, route, streamed("text/event-stream", chunks, false, 20ms));
         auto chat = ask("Count to two");
         QTRY_VERIFY_WITH_TIMEOUT(!chat->sending(), settleMs);
         QVERIFY(!chat->retryVisible());
