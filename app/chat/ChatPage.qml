@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Norvo
 
@@ -681,6 +682,8 @@ Page {
             implicitHeight: settingsColumn.implicitHeight + 40
             radius: 10
             color: page.dark ? "#131313" : "white"
+            // The sliders and the switch in the theme's blue (the style's own accent is another colour).
+            Material.accent: ThemeHost.colors.accentColor
             // Taller than the window (the own-key model choice adds to it): the content scrolls.
             Flickable {
                 id: settingsScroller
@@ -728,6 +731,7 @@ Page {
                     }
                     Slider {
                         id: slider
+                        objectName: "maxTokensSlider"
                         Layout.fillWidth: true
                         from: 0
                         to: 1

@@ -896,6 +896,47 @@ private slots:
         closeTopChat();
     }
 
+
+    // The empty message box's hint is drawn in the theme's secondary text colour, in light and
+    // in dark.
+    void messageBoxHintUsesTheSecondaryTextColour_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void messageBoxHintUsesTheSecondaryTextColour()
+    {
+        QFETCH(bool, dark);
+        ThemeHost::instance().setMode(dark ? NorvoTheme::Mode::dark : NorvoTheme::Mode::light);
+        openChatWith({"Hello"});
+        QQuickItem *input = nullptr;
+        QTRY_VERIFY(topConversation() && (input = onTopChat("input")));
+        QCOMPARE(input->property("text").toString(), QString());
+        QQuickItem *hint = nullptr;
+        for (QQuickItem *text : OffscreenQuickWindow::collect(input, "QQuickText")) {
+            if (shown(text) && text->property("text").toString() == input->property("placeholderText").toString())
+                hint = text;
+        }
+        QVERIFY(hint);
+        const QRgb wanted = ThemeHost::instance().colors().secondaryTextColor.rgb();
+        const auto drawnInWanted = [&] {
+            const QImage frame = view.window()->grabWindow();
+            const QRect area = sceneRect(hint).toAlignedRect() & frame.rect();
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    if (near(frame.pixel(x, y), wanted, 12))
+                        return true;
+                }
+            }
+            return false;
+        };
+        QTRY_VERIFY(drawnInWanted());
+        saveScreenshot(QStringLiteral("message-box-hint-%1.png").arg(dark ? "dark" : "light"));
+        ThemeHost::instance().setMode(NorvoTheme::Mode::light);
+        closeTopChat();
+    }
+
     void messageBoxGrowsThenScrollsInside()
     {
         openChatWith({"Hello"});
