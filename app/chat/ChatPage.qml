@@ -324,17 +324,30 @@ Page {
                 // Phones: a long press opens the message's actions. The handler lies over the
                 // message and only watches the press (a passive grab), so it sees it before the
                 // text, which takes it to select, and a short tap or a drag still reaches the text.
+                // The menu opens where the finger is (a touch screen has no cursor to open at).
                 Item {
+                    id: longPressArea
                     visible: !pageState.desktopStyle
                     anchors.fill: parent
                     z: 3
-                    TapHandler { onLongPressed: messageMenu.item.popup() }
+                    TapHandler {
+                        id: longPress
+                        onLongPressed: messageMenu.item.popup(longPressArea, longPress.point.position.x, longPress.point.position.y)
+                    }
                 }
                 Loader {
                     id: messageMenu
                     active: !pageState.desktopStyle
                     sourceComponent: Menu {
                         objectName: "messageMenu"
+                        // A card of its own: the style's plain white would vanish on the white chat.
+                        background: Rectangle {
+                            implicitWidth: 160
+                            color: ThemeHost.colors.cardColor
+                            border.color: ThemeHost.colors.dividerColor
+                            border.width: 1
+                            radius: 10
+                        }
                         MenuItem { objectName: "messageMenuCopy"; text: NorvoLocalManager.texts.messageCopy; onTriggered: pageState.copyMessage(bubbleRow.messageId) }
                         MenuItem {
                             visible: bubbleRow.messageId === pageState.newestQuestionId

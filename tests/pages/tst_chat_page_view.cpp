@@ -777,8 +777,13 @@ private slots:
         QTest::mousePress(view.window(), Qt::LeftButton, Qt::NoModifier, at);
         QQuickItem *copy = nullptr;
         QTRY_VERIFY((copy = view.findItem("messageMenuCopy")) && OffscreenQuickWindow::isShown(copy) && view.isOnTop(copy));
+        // It opens at the finger: its first row just below it (shifted sideways to stay inside).
+        const QRectF copyArea = sceneRect(copy);
+        QVERIFY2(std::abs(copyArea.top() - at.y()) < 40 && copyArea.left() <= at.x() && at.x() <= copyArea.right(),
+                 qPrintable(QStringLiteral("%1,%2 for %3,%4").arg(copyArea.x()).arg(copyArea.y()).arg(at.x()).arg(at.y())));
         QTest::mouseRelease(view.window(), Qt::LeftButton, Qt::NoModifier, at);
         QVERIFY(OffscreenQuickWindow::isShown(copy));
+        QVERIFY(view.saveForLook(QStringLiteral("message-menu-phone-%1").arg(row)));
         QGuiApplication::clipboard()->setText("before");
         view.click(copy);
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), text);
