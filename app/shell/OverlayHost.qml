@@ -13,12 +13,45 @@ Item {
         model: Dialogs
         delegate: NorvoPanel {}
     }
-    TfTranLoadingDialog {}
-    ShortcutsPanel { id: shortcutsPanel }
+    // The loading indicator, the shortcuts panel and the save dialog are not part of the first
+    // screen, and each brings a module nothing else at start needs (the animation player, the
+    // layouts, the dialogs). Each is loaded by address (naming its type would load its modules
+    // with this file) when it is first needed, and then stays.
+    Loader {
+        id: loadingIndicator
+        active: false
+        source: "qrc:/Norvo/TfTranLoadingDialog.qml"
+    }
+    Binding {
+        target: loadingIndicator
+        property: "active"
+        value: true
+        when: XLoading.shown
+        restoreMode: Binding.RestoreNone
+    }
+    Loader {
+        id: shortcutsPanel
+        active: false
+        source: "qrc:/Norvo/ShortcutsPanel.qml"
+    }
     Shortcut {
         sequences: KeyboardShortcuts.sequences("showShortcuts")
-        onActivated: shortcutsPanel.opened ? shortcutsPanel.close() : shortcutsPanel.open()
+        onActivated: {
+            shortcutsPanel.active = true
+            shortcutsPanel.item.opened ? shortcutsPanel.item.close() : shortcutsPanel.item.open()
+        }
     }
-    SaveFileDialog {}
+    Loader {
+        id: saveFileDialog
+        active: false
+        source: "qrc:/Norvo/SaveFileDialog.qml"
+    }
+    Connections {
+        target: SaveFileChoice
+        function onDialogRequested(folder, file, nameFilters) {
+            saveFileDialog.active = true
+            saveFileDialog.item.ask(folder, file, nameFilters)
+        }
+    }
     ToastView {}
 }

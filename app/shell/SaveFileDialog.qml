@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Dialogs
 import Norvo
 
-// The platform's save dialog, opened for SaveFileChoice and answering it.
+// The platform's save dialog, opened (by the overlay host) for SaveFileChoice and answering it.
 FileDialog {
     id: dialog
     objectName: "saveFileDialog"
@@ -10,13 +10,10 @@ FileDialog {
     onAccepted: SaveFileChoice.chosen(selectedFile)
     onRejected: SaveFileChoice.cancelled()
 
-    property Connections requests: Connections {
-        target: SaveFileChoice
-        function onDialogRequested(folder, file, nameFilters) {
-            dialog.nameFilters = nameFilters
-            dialog.currentFolder = folder
-            dialog.selectedFile = file
-            dialog.open()
-        }
+    function ask(folder, file, filters) {
+        dialog.nameFilters = filters
+        dialog.currentFolder = folder
+        dialog.selectedFile = file
+        dialog.open()
     }
 }

@@ -33,6 +33,22 @@ private slots:
             Dialogs::instance().closeTop();
     }
 
+    // First in this suite, while nothing has been shown: the overlays that are not part of the
+    // first screen are built when first needed (they bring modules that start-up can do without),
+    // and then stay.
+    void overlaysAreBuiltWhenFirstNeeded()
+    {
+        for (const char *name : {"loadingDialog", "shortcutsPanel", "saveFileDialog"})
+            QVERIFY2(!m_window->findChild<QObject *>(name), name);
+        XLoading::show();
+        QObject *loading = m_window->findChild<QObject *>("loadingDialog");
+        QVERIFY(loading);
+        QTRY_VERIFY(loading->property("opened").toBool());
+        XLoading::hide();
+        QTRY_VERIFY(!loading->property("visible").toBool());
+        QCOMPARE(m_window->findChild<QObject *>("loadingDialog"), loading);
+    }
+
     void confirmClosesThePanelBeforeTheCallback()
     {
         QObject *panels = m_window->findChild<QObject *>("panels");
@@ -89,10 +105,10 @@ private slots:
 
     void twoShowsOneHideLeaveNoIndicator()
     {
+        XLoading::show();
+        XLoading::show();
         QObject *loading = m_window->findChild<QObject *>("loadingDialog");
         QVERIFY(loading);
-        XLoading::show();
-        XLoading::show();
         QTRY_VERIFY(loading->property("opened").toBool());
         XLoading::hide();
         QTRY_VERIFY(!loading->property("visible").toBool());
