@@ -7,8 +7,12 @@
 #include "OffscreenQuickWindow.h"
 
 #include "chat/LinkPreviewFetcher.h"
-#include "database/MessageProvider.h"
+#include "core/CacheManager.h"
+#include "core/LoginManager.h"
+#include "core/Platform.h"
+#include "core/UrlLauncher.h"
 #include "database/DateTimeText.h"
+#include "database/MessageProvider.h"
 #include "database/PromptProvider.h"
 #include "database/StoreDatabase.h"
 #include "network/Api.h"
@@ -16,12 +20,8 @@
 #include "shell/Dialogs.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/ToastUtil.h"
-#include "shell/UrlLauncher.h"
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
-#include "startup/CacheManager.h"
-#include "startup/LoginManager.h"
-#include "startup/Platform.h"
 
 #include <QAbstractItemModel>
 #include <QPointer>

@@ -7,13 +7,13 @@
 #include "DevServiceProcess.h"
 #include "OffscreenQuickWindow.h"
 
+#include "core/CacheManager.h"
+#include "core/LoginManager.h"
+#include "core/Platform.h"
 #include "database/ChatConversationProvider.h"
 #include "database/MessageProvider.h"
 #include "shell/ThemeHost.h"
 #include "shell/XRouter.h"
-#include "startup/CacheManager.h"
-#include "startup/LoginManager.h"
-#include "startup/Platform.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

@@ -8,6 +8,9 @@
 #include "RequestChannelHost.h"
 
 #include "channel/ChannelMessenger.h"
+#include "core/AppSettings.h"
+#include "core/CacheManager.h"
+#include "core/Platform.h"
 #include "network/Api.h"
 #include "network/CancelToken.h"
 #include "network/OpenAiModelList.h"
@@ -16,9 +19,6 @@
 #include "shell/Dialogs.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/XLoading.h"
-#include "startup/AppSettings.h"
-#include "startup/CacheManager.h"
-#include "startup/Platform.h"
 
 #include <QTcpServer>
 #include <QtTest>

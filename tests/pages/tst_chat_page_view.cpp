@@ -14,6 +14,8 @@
 #include "OffscreenQuickWindow.h"
 
 #include "chat/MessageBuilder.h"
+#include "core/CacheManager.h"
+#include "core/LoginManager.h"
 #include "database/MessageProvider.h"
 #include "network/Api.h"
 #include "shell/NorvoLocalManager.h"
@@ -21,8 +23,6 @@
 #include "shell/ShellSetup.h"
 #include "shell/ThemeHost.h"
 #include "shell/XRouter.h"
-#include "startup/CacheManager.h"
-#include "startup/LoginManager.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractTextDocumentLayout>

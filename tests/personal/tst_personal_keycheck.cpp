@@ -6,6 +6,10 @@
 #include "RequestChannelHost.h"
 
 #include "channel/ChannelMessenger.h"
+#include "core/AppSettings.h"
+#include "core/CacheManager.h"
+#include "core/LoginManager.h"
+#include "core/Platform.h"
 #include "network/Api.h"
 #include "network/OpenAiServer.h"
 #include "network/UsageCheck.h"
@@ -14,10 +18,6 @@
 #include "shell/NorvoLocalManager.h"
 #include "shell/ToastUtil.h"
 #include "shell/XLoading.h"
-#include "startup/AppSettings.h"
-#include "startup/CacheManager.h"
-#include "startup/LoginManager.h"
-#include "startup/Platform.h"
 
 #include <QTcpServer>
 #include <QtTest>

@@ -1,6 +1,12 @@
+#include "core/CacheManager.h"
+#include "core/Platform.h"
+#include "event/AppEvents.h"
+#include "event/EventBus.h"
+#include "network/SessionNotifier.h"
 #include "shell/AssetImageProvider.h"
-#include "shell/HomePageState.h"
 #include "shell/Dialogs.h"
+#include "shell/HomePageState.h"
+#include "shell/MyApp.h"
 #include "shell/NorvoLocalDelegate.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/NorvoTheme.h"
@@ -12,12 +18,6 @@
 #include "shell/WebViewPageState.h"
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
-#include "event/AppEvents.h"
-#include "event/EventBus.h"
-#include "network/SessionNotifier.h"
-#include "startup/CacheManager.h"
-#include "startup/MyApp.h"
-#include "startup/Platform.h"
 
 #include <QFile>
 #include <QGuiApplication>

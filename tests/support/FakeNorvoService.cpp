@@ -1,7 +1,7 @@
 #include "FakeNorvoService.h"
 
 #include "OpenSslCiphers.h"
-#include "startup/AppSettings.h"
+#include "core/AppSettings.h"
 
 #include <QHostAddress>
 #include <QPointer>
