@@ -2,14 +2,9 @@
 // would: clicks, right clicks, swipes and typing. Desktop layout first (list and chat side by
 // side), then the phone layout (the chat as its own route).
 
-#include "ServiceAccount.h"
-#include "DevServiceProcess.h"
-#include "OffscreenQuickWindow.h"
+#include "ServiceViewFixture.h"
 
 #include "chat/LinkPreviewFetcher.h"
-#include "core/CacheManager.h"
-#include "core/LoginManager.h"
-#include "core/Platform.h"
 #include "core/UrlLauncher.h"
 #include "database/DateTimeText.h"
 #include "database/MessageProvider.h"
@@ -49,27 +44,11 @@ QString plainName(QQuickItem *row)
 
 } // namespace
 
-class ChatScreensViewTest : public QObject {
+class ChatScreensViewTest : public QObject, private ServiceViewFixture {
     Q_OBJECT
 
 private:
-    DevServiceProcess service { { QStringLiteral("--pace-ms"), QStringLiteral("0") } };
-    QTemporaryDir documents;
-    std::unique_ptr<OffscreenQuickWindow> view;
     QList<QUrl> opened; // what the screens asked the system to open
-
-    bool openHome(QSize size)
-    {
-        view.reset();
-        XRouter::router().resetForTesting();
-        XRouter::router().go(QStringLiteral("home"));
-        view = std::make_unique<OffscreenQuickWindow>(size);
-        if (!view->load()) {
-            qWarning() << view->errorText();
-            return false;
-        }
-        return true;
-    }
 
     QQuickItem *listView() const { return view->findItem(QStringLiteral("chatList")); }
 
@@ -324,22 +303,13 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(documents.isValid());
-        qputenv("NORVO_DOCUMENTS_DIR", documents.path().toUtf8());
-        QVERIFY2(service.start(), qPrintable(service.errorText()));
-        qputenv("NORVO_SERVICE_URL", service.serviceUrl().toUtf8());
-        qputenv("NORVO_OPENAI_URL", service.rootUrl().toUtf8());
-        CacheManager::instance().initCache(documents.filePath("preferences.ini"));
+        QString error;
+        QVERIFY2(startService(&error), qPrintable(error));
         UrlLauncher::setOpener([this](const QUrl &url) {
             opened << url;
             return true;
         });
-
-        const QString email = QStringLiteral("screens.%1@example.org").arg(QCoreApplication::applicationPid());
-        const QString userId = registerAccount(service, email, "secret 1", "Screens");
-        QVERIFY(!userId.isEmpty());
-        LoginManager::instance().saveUserId(userId);
-        LoginManager::instance().saveToken(userId);
+        QVERIFY(signInNewAccount("screens", "Screens"));
 
         // One own prompt for the add-chat sheet, and two chats to swipe and open.
         auto prompt = await<BaseModel>(
@@ -365,9 +335,8 @@ private slots:
 
     void cleanupTestCase()
     {
-        view.reset();
+        closeView();
         UrlLauncher::setOpener({});
-        Platform::instance().resetOverrides();
     }
 
     void emptyNameKeepsTheSheetOpen()
