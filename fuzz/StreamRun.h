@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FuzzCheck.h"
-#include "chat/ServiceStreamDecoder.h"
+#include "network/ServiceStreamDecoder.h"
 
 #include <QByteArray>
 #include <QList>

@@ -6,6 +6,7 @@
 //   2: the same without padding (whole blocks, zero-filled), for the service's unpadding.
 #include "FuzzCheck.h"
 #include "OpenSslCiphers.h"
+#include "core/AppSettings.h"
 #include "network/NetException.h"
 #include "network/NetUtils.h"
 #include "network/models/AddChatModel.h"
@@ -19,7 +20,6 @@
 #include "network/models/PromptInfoModel.h"
 #include "network/models/SyncChatListModel.h"
 #include "network/models/UserInfoModel.h"
-#include "startup/AppSettings.h"
 
 #include <cstdint>
 

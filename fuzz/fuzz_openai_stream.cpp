@@ -3,7 +3,7 @@
 // reply said. (Our hosts send their failure marker as a piece of its own, without a line end, so
 // a body that holds it is checked only for ending once.)
 #include "StreamRun.h"
-#include "chat/OpenAiStreamParser.h"
+#include "network/OpenAiStreamParser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -2,7 +2,7 @@
 // whatever the bytes, the decoder ends the reply, and where the network cut the
 // body never changes what a complete reply said.
 #include "StreamRun.h"
-#include "chat/ServiceStreamDecoder.h"
+#include "network/ServiceStreamDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

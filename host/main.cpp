@@ -1,8 +1,8 @@
 #include "RequestChannelHost.h"
 #include "SystemProxy.h"
 #include "channel/ChannelMessenger.h"
+#include "core/AppSettings.h"
 #include "startup/AppMain.h"
-#include "startup/AppSettings.h"
 #include "startup/FrameReport.h"
 
 #include <QGuiApplication>

@@ -1,12 +1,12 @@
 #include "ChatModelSettings.h"
 
+#include "core/LoginManager.h"
 #include "database/ChatOptionsStore.h"
 #include "database/DatabaseError.h"
 #include "database/DatabaseLog.h"
 #include "network/OpenAiModelList.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/ToastUtil.h"
-#include "startup/LoginManager.h"
 
 #include <algorithm>
 #include <cmath>

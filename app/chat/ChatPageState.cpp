@@ -2,26 +2,26 @@
 
 #include "ChatDrafts.h"
 #include "LinkPreviewFetcher.h"
-#include "ReplyLimit.h"
 
+#include "core/DeviceSettings.h"
+#include "core/KVMemoryCache.h"
+#include "core/LoginManager.h"
+#include "core/Platform.h"
 #include "database/DatabaseError.h"
 #include "database/DatabaseLog.h"
 #include "database/UnsavedMessages.h"
 #include "network/Api.h"
 #include "network/NetException.h"
 #include "network/NetUtils.h"
+#include "network/ReplyLimit.h"
 #include "network/Report.h"
+#include "shell/MyApp.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/RouteObserver.h"
 #include "shell/SaveFileChoice.h"
 #include "shell/ToastUtil.h"
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
-#include "startup/DeviceSettings.h"
-#include "startup/KVMemoryCache.h"
-#include "startup/LoginManager.h"
-#include "startup/MyApp.h"
-#include "startup/Platform.h"
 
 #include <QClipboard>
 #include <QDateTime>

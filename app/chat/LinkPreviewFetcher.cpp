@@ -1,8 +1,8 @@
 #include "LinkPreviewFetcher.h"
 
 #include "LinkPreview.h"
+#include "core/UrlLauncher.h"
 #include "network/NetUtils.h"
-#include "shell/UrlLauncher.h"
 
 #include <QJSEngine>
 #include <QNetworkAccessManager>

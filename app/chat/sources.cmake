@@ -17,11 +17,6 @@ set(chat_SOURCES
     ChatRoute.h
     MessageBuilder.cpp MessageBuilder.h
     NorvoMessage.cpp NorvoMessage.h
-    OpenAiStreamParser.cpp OpenAiStreamParser.h
-    ReplyLimit.cpp ReplyLimit.h
-    NorvoStreamMessage.cpp NorvoStreamMessage.h
-    ServiceStreamDecoder.cpp ServiceStreamDecoder.h
-    ServiceStreamFramer.cpp ServiceStreamFramer.h
 )
 set(chat_QML
     ChatModelSection.qml

@@ -7,7 +7,7 @@
 #include "PromptProvider.h"
 #include "ShortMessageChanges.h"
 #include "StoreDatabase.h"
-#include "startup/LoginManager.h"
+#include "core/LoginManager.h"
 
 #include <QHash>
 

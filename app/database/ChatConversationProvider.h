@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ChatTables.h"
+#include "core/CacheProvider.h"
 #include "network/models/SyncChatListModel.h"
-#include "startup/CacheProvider.h"
 
 #include <QString>
 #include <QStringList>

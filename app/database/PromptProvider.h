@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/CacheProvider.h"
 #include "network/models/PromptInfo.h"
 #include "network/models/PromptInfoModel.h"
-#include "startup/CacheProvider.h"
 
 #include <QList>
 #include <QString>

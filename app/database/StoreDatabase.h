@@ -2,16 +2,13 @@
 
 #include "ChatDBManager.h"
 #include "DatabaseError.h"
-#include "startup/CacheManager.h"
 
-// The one database of the process, as every store reaches it: CacheManager's `db`.
-inline ChatDBManager &storeDatabase()
-{
-    ChatDBManager *db = CacheManager::instance().db();
-    if (!db)
-        throw DatabaseError(QStringLiteral("The local database is used before the caches were set up"));
-    return *db;
-}
+// The one database of the process, as every store reaches it. Its owner hands it in once it has
+// built it (null takes it back); the stores never make one of their own.
+void useStoreDatabase(ChatDBManager *db);
+
+// Throws DatabaseError while no database has been handed in.
+ChatDBManager &storeDatabase();
 
 // A service text as a column value: a null QString is SQL NULL.
 inline Field<QString> textField(const QString &text)

@@ -17,7 +17,7 @@ set(database_SOURCES
     ShortMessageChanges.cpp ShortMessageChanges.h
     SqlValue.h
     SqliteConnection.cpp SqliteConnection.h
-    StoreDatabase.h
+    StoreDatabase.cpp StoreDatabase.h
     TableHandle.h
     UnsavedMessages.cpp UnsavedMessages.h
 )

@@ -3,10 +3,10 @@
 #include "DirectStreamTransport.h"
 #include "OpenAiServer.h"
 #include "StreamDelivery.h"
-#include "models/ModelReadError.h"
 #include "channel/NativeChannel.h"
-#include "chat/OpenAiStreamParser.h"
-#include "startup/Platform.h"
+#include "core/Platform.h"
+#include "models/ModelReadError.h"
+#include "network/OpenAiStreamParser.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>

@@ -3,9 +3,9 @@
 #include "OpenAiServer.h"
 #include "UsageCheck.h"
 #include "channel/NativeChannel.h"
-#include "startup/AppSettings.h"
-#include "startup/LoginManager.h"
-#include "startup/Platform.h"
+#include "core/AppSettings.h"
+#include "core/LoginManager.h"
+#include "core/Platform.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>

@@ -2,7 +2,7 @@
 
 #include "OpenAiServer.h"
 #include "channel/NativeChannel.h"
-#include "startup/Platform.h"
+#include "core/Platform.h"
 
 #include <QNetworkProxyFactory>
 #include <QTimer>

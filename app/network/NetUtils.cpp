@@ -3,10 +3,10 @@
 #include "RC4Util.h"
 #include "SM4.h"
 #include "SessionNotifier.h"
-#include "startup/AppSettings.h"
-#include "startup/LanguageCode.h"
-#include "startup/LoginManager.h"
-#include "startup/Platform.h"
+#include "core/AppSettings.h"
+#include "core/LanguageCode.h"
+#include "core/LoginManager.h"
+#include "core/Platform.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

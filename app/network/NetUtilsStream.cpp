@@ -1,8 +1,8 @@
 #include "CancelToken.h"
 #include "NetUtils.h"
 #include "StreamDelivery.h"
-#include "chat/ServiceStreamDecoder.h"
-#include "startup/AppSettings.h"
+#include "core/AppSettings.h"
+#include "network/ServiceStreamDecoder.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,8 +1,8 @@
 #include "OpenAiServer.h"
 
 #include "NetUtils.h"
-#include "startup/AppSettings.h"
-#include "startup/CacheManager.h"
+#include "core/AppSettings.h"
+#include "core/CacheManager.h"
 
 #include <QHostAddress>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #include "RC4Util.h"
 
-#include "startup/AppSettings.h"
+#include "core/AppSettings.h"
 
 #include <bit>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "Report.h"
 
-#include "startup/Analytics.h"
-#include "startup/LoginManager.h"
-#include "startup/Platform.h"
+#include "core/Analytics.h"
+#include "core/LoginManager.h"
+#include "core/Platform.h"
 
 void Report::trade(const QString &trace, const QString &detail, const QString &ext)
 {

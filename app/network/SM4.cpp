@@ -1,6 +1,6 @@
 #include "SM4.h"
 
-#include "startup/AppSettings.h"
+#include "core/AppSettings.h"
 
 #include <QStringDecoder>
 #include <cstring>

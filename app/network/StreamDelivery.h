@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NetUtils.h"
-#include "chat/ServiceStreamDecoder.h"
+#include "network/ServiceStreamDecoder.h"
 
 // How much of a streamed body the HTTP client holds unread (QNetworkReply::setReadBufferSize):
 // each read then hands on at most this much, so a server faster than the app never makes one

@@ -17,6 +17,11 @@ set(network_SOURCES
     SM4.cpp SM4.h
     SessionNotifier.cpp SessionNotifier.h
     StreamDelivery.h
+    NorvoStreamMessage.cpp NorvoStreamMessage.h
+    OpenAiStreamParser.cpp OpenAiStreamParser.h
+    ReplyLimit.cpp ReplyLimit.h
+    ServiceStreamDecoder.cpp ServiceStreamDecoder.h
+    ServiceStreamFramer.cpp ServiceStreamFramer.h
     models/AddChatModel.cpp models/AddChatModel.h
     models/AppConfig.cpp models/AppConfig.h
     models/BaseModel.cpp models/BaseModel.h

@@ -4,6 +4,7 @@
 #include "NorvoLocalManager.h"
 #include "ToastUtil.h"
 
+#include "core/LoginManager.h"
 #include "database/DatabaseError.h"
 #include "database/DatabaseLog.h"
 #include "database/PromptProvider.h"
@@ -11,7 +12,6 @@
 #include "database/UnsavedMessages.h"
 #include "event/AppEvents.h"
 #include "event/EventBus.h"
-#include "startup/LoginManager.h"
 
 #include <QDir>
 #include <cstdio>

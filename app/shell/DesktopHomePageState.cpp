@@ -1,7 +1,7 @@
 #include "DesktopHomePageState.h"
 
+#include "core/DeviceSettings.h"
 #include "event/AppEvents.h"
-#include "startup/DeviceSettings.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "Dialogs.h"
 
 #include "NorvoLocalManager.h"
-#include "startup/Platform.h"
+#include "core/Platform.h"
 
 #include <QJSEngine>
 #include <QJSValue>

@@ -1,8 +1,8 @@
 #include "HomePageState.h"
 
 #include "XRouter.h"
+#include "core/LoginManager.h"
 #include "event/AppEvents.h"
-#include "startup/LoginManager.h"
 
 
 HomePageState::HomePageState(QObject *parent) : QObject(parent)

@@ -2,10 +2,9 @@
 
 #include "NorvoLocalDelegate.h"
 #include "NorvoLocalManager.h"
-#include "startup/DeviceSettings.h"
-#include "startup/LanguageCode.h"
-#include "startup/MyAppState.h"
-#include "startup/Platform.h"
+#include "core/DeviceSettings.h"
+#include "core/LanguageCode.h"
+#include "core/Platform.h"
 
 namespace LanguageChoice {
 
@@ -15,7 +14,7 @@ void apply()
     if (choice == QLatin1String("system")) {
         // The platform's language, resolved as at start: its own subtag for the requests, the
         // catalogue's match for the texts.
-        MyAppState::resolveLanguageCode();
+        LanguageCode::setFromPlatform();
         NorvoLocalManager::of().setLanguageCode(
             NorvoLocalDelegate::resolveLanguage(Platform::instance().preferredLocales()));
         return;

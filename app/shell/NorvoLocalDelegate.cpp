@@ -1,7 +1,7 @@
 #include "NorvoLocalDelegate.h"
 
 #include "NorvoLocalManager.h"
-#include "startup/LanguageCode.h"
+#include "core/LanguageCode.h"
 
 NorvoLocalDelegate &NorvoLocalDelegate::delegate()
 {

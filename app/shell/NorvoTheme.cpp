@@ -1,55 +1,72 @@
 #include "NorvoTheme.h"
 
+#include <cstddef>
+
 namespace {
-QColor argb(QRgb value)
+
+// One named colour of a colour set, with its value in the light and in the dark set.
+template <typename Set>
+struct ColourSlot {
+    QColor Set::*member;
+    QRgb light;
+    QRgb dark;
+};
+
+// The application's colour slots.
+const ColourSlot<NorvoTheme> themeSlots[] = {
+    {&NorvoTheme::baseColor, 0xFFFFFFFF, 0xFF000000},
+    {&NorvoTheme::tileColor, 0xFF35373F, 0xFF2A3135},
+    {&NorvoTheme::textColor, 0xFF2F3134, 0xFFDCDCDC},
+    {&NorvoTheme::secondaryTextColor, 0xFF797979, 0xFF6F6F6F},
+    {&NorvoTheme::backgroundColor, 0xFFF6F6F6, 0xFF131313},
+    {&NorvoTheme::cardColor, 0xFFFFFFFF, 0xFF1C1C1C},
+    {&NorvoTheme::dividerColor, 0xFFE0E0E0, 0xFF37372E},
+    {&NorvoTheme::trackColor, 0xFFE0E0E0, 0xFFDCDCDC},
+    {&NorvoTheme::accentColor, NorvoTheme::accent, NorvoTheme::accent},
+    {&NorvoTheme::buttonColor, 0xFF35373F, 0xFF2A3135},
+    {&NorvoTheme::warningColor, 0xFFE02020, 0xFFE02020},
+    {&NorvoTheme::sheetColor, 0xFFFFFFFF, 0xFF1C1C1C},
+    {&NorvoTheme::fieldColor, 0xFFF7F7F7, 0xFF272727},
+};
+
+// The toolkit's colour scheme for its built-in controls.
+const ColourSlot<ToolkitColorScheme> toolkitSlots[] = {
+    {&ToolkitColorScheme::primary, 0xFF2A3135, 0xFFF6F6F6},
+    {&ToolkitColorScheme::onPrimary, 0xFFFFFFFF, 0xFF000000},
+    {&ToolkitColorScheme::secondary, 0xFF03DAC6, 0xFF03DAC6},
+    {&ToolkitColorScheme::onSecondary, 0xFF000000, 0xFF000000},
+    {&ToolkitColorScheme::error, 0xFFB00020, 0xFFCF6679},
+    {&ToolkitColorScheme::onError, 0xFFFFFFFF, 0xFF000000},
+    {&ToolkitColorScheme::background, 0xFF131313, 0xFFF6F6F6},
+    {&ToolkitColorScheme::onBackground, 0xFF000000, 0xFFFFFFFF},
+    {&ToolkitColorScheme::surface, 0xFFFFFFFF, 0xFF121212},
+    {&ToolkitColorScheme::onSurface, 0xFF000000, 0xFFFFFFFF},
+    {&ToolkitColorScheme::primaryVariant, 0xFF3700B3, 0xFF3700B3},
+    {&ToolkitColorScheme::secondaryVariant, 0xFF018786, 0xFF03DAC6},
+};
+
+// One column of a slot table as a colour set.
+template <typename Set, std::size_t count>
+Set column(const ColourSlot<Set> (&table)[count], bool dark)
 {
-    return QColor::fromRgba(value);
+    Set set;
+    set.isDark = dark;
+    for (const ColourSlot<Set> &row : table)
+        set.*row.member = QColor::fromRgba(dark ? row.dark : row.light);
+    return set;
 }
+
 } // namespace
 
 const NorvoTheme &NorvoTheme::light()
 {
-    static const NorvoTheme theme = [] {
-        NorvoTheme t;
-        t.isDark = false;
-        t.baseColor = argb(0xFFFFFFFF);
-        t.tileColor = argb(0xFF35373F);
-        t.textColor = argb(0xFF2F3134);
-        t.secondaryTextColor = argb(0xFF797979);
-        t.backgroundColor = argb(0xFFF6F6F6);
-        t.cardColor = argb(0xFFFFFFFF);
-        t.dividerColor = argb(0xFFE0E0E0);
-        t.trackColor = argb(0xFFE0E0E0);
-        t.accentColor = argb(accent);
-        t.buttonColor = argb(0xFF35373F);
-        t.warningColor = argb(0xFFE02020);
-        t.sheetColor = argb(0xFFFFFFFF);
-        t.fieldColor = argb(0xFFF7F7F7);
-        return t;
-    }();
+    static const NorvoTheme theme = column(themeSlots, false);
     return theme;
 }
 
 const NorvoTheme &NorvoTheme::dark()
 {
-    static const NorvoTheme theme = [] {
-        NorvoTheme t;
-        t.isDark = true;
-        t.baseColor = argb(0xFF000000);
-        t.tileColor = argb(0xFF2A3135);
-        t.textColor = argb(0xFFDCDCDC);
-        t.secondaryTextColor = argb(0xFF6F6F6F);
-        t.backgroundColor = argb(0xFF131313);
-        t.cardColor = argb(0xFF1C1C1C);
-        t.dividerColor = argb(0xFF37372E);
-        t.trackColor = argb(0xFFDCDCDC);
-        t.accentColor = argb(accent);
-        t.buttonColor = argb(0xFF2A3135);
-        t.warningColor = argb(0xFFE02020);
-        t.sheetColor = argb(0xFF1C1C1C);
-        t.fieldColor = argb(0xFF272727);
-        return t;
-    }();
+    static const NorvoTheme theme = column(themeSlots, true);
     return theme;
 }
 
@@ -60,39 +77,7 @@ const NorvoTheme &NorvoTheme::of(Mode mode)
 
 const ToolkitColorScheme &ToolkitColorScheme::of(NorvoTheme::Mode mode)
 {
-    static const ToolkitColorScheme light = [] {
-        ToolkitColorScheme s;
-        s.isDark = false;
-        s.primary = argb(0xFF2A3135);
-        s.onPrimary = argb(0xFFFFFFFF);
-        s.secondary = argb(0xFF03DAC6);
-        s.onSecondary = argb(0xFF000000);
-        s.error = argb(0xFFB00020);
-        s.onError = argb(0xFFFFFFFF);
-        s.background = argb(0xFF131313);
-        s.onBackground = argb(0xFF000000);
-        s.surface = argb(0xFFFFFFFF);
-        s.onSurface = argb(0xFF000000);
-        s.primaryVariant = argb(0xFF3700B3);
-        s.secondaryVariant = argb(0xFF018786);
-        return s;
-    }();
-    static const ToolkitColorScheme dark = [] {
-        ToolkitColorScheme s;
-        s.isDark = true;
-        s.primary = argb(0xFFF6F6F6);
-        s.onPrimary = argb(0xFF000000);
-        s.secondary = argb(0xFF03DAC6);
-        s.onSecondary = argb(0xFF000000);
-        s.error = argb(0xFFCF6679);
-        s.onError = argb(0xFF000000);
-        s.background = argb(0xFFF6F6F6);
-        s.onBackground = argb(0xFFFFFFFF);
-        s.surface = argb(0xFF121212);
-        s.onSurface = argb(0xFFFFFFFF);
-        s.primaryVariant = argb(0xFF3700B3);
-        s.secondaryVariant = argb(0xFF03DAC6);
-        return s;
-    }();
+    static const ToolkitColorScheme light = column(toolkitSlots, false);
+    static const ToolkitColorScheme dark = column(toolkitSlots, true);
     return mode == NorvoTheme::Mode::dark ? dark : light;
 }

@@ -2,7 +2,7 @@
 
 #include "AssetImageProvider.h"
 #include "NorvoLocalDelegate.h"
-#include "startup/Platform.h"
+#include "core/Platform.h"
 
 #include <QQmlEngine>
 #include <QQuickStyle>

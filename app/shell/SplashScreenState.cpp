@@ -2,7 +2,7 @@
 
 #include "DatabaseNotice.h"
 #include "XRouter.h"
-#include "startup/SessionLaunch.h"
+#include "core/SessionLaunch.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "StyleUtil.h"
 
-#include "startup/Platform.h"
+#include "core/Platform.h"
 
 #include <QJSEngine>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "ThemeHost.h"
 
+#include "core/Platform.h"
 #include "event/AppEvents.h"
 #include "event/EventBus.h"
-#include "startup/Platform.h"
 
 #include <QJSEngine>
 

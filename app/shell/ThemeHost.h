@@ -1,7 +1,7 @@
 #pragma once
 
 #include "NorvoTheme.h"
-#include "startup/DeviceSettings.h"
+#include "core/DeviceSettings.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

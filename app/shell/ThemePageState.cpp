@@ -2,8 +2,8 @@
 
 #include "GlobalMenuBar.h"
 #include "ThemeHost.h"
+#include "core/Platform.h"
 #include "event/AppEvents.h"
-#include "startup/Platform.h"
 
 #include <QCoreApplication>
 

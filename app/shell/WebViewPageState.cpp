@@ -3,7 +3,7 @@
 #include "NorvoLocalManager.h"
 #include "ToastUtil.h"
 #include "XRouter.h"
-#include "startup/Platform.h"
+#include "core/Platform.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "XLoading.h"
 
-#include "startup/Platform.h"
+#include "core/Platform.h"
 
 #include <QJSEngine>
 

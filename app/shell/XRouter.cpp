@@ -1,9 +1,10 @@
 #include "XRouter.h"
 
+#include "MyApp.h"
 #include "RouteObserver.h"
+#include "core/Platform.h"
+#include "event/EventManager.h"
 #include "network/SessionNotifier.h"
-#include "startup/MyApp.h"
-#include "startup/Platform.h"
 
 #include <QJSEngine>
 #include <QUrlQuery>
@@ -125,6 +126,8 @@ XRouter::XRouter()
     // A reply that says sign-in is needed has signed the user out; the sign-in screen opens over
     // the current ones.
     connect(&SessionNotifier::instance(), &SessionNotifier::loginRequired, this, &XRouter::showLoginRequired);
+    // The app events open their routes (the phones' web page) through this router.
+    EventManager::setRouteOpener([this](const QString &name, const QVariantMap &params) { push(name, params); });
 }
 
 XRouter::Page XRouter::makePage(const Route &route, const QVariantMap &params)

@@ -9,6 +9,7 @@ set(shell_SOURCES
     Dialogs.cpp Dialogs.h
     KeyboardShortcuts.cpp KeyboardShortcuts.h
     LanguageChoice.cpp LanguageChoice.h
+    MyApp.cpp MyApp.h
     NorvoLocalDelegate.cpp NorvoLocalDelegate.h
     NorvoLocalManager.cpp NorvoLocalManager.h
     NorvoTheme.cpp NorvoTheme.h
@@ -19,7 +20,6 @@ set(shell_SOURCES
     ThemeHost.cpp ThemeHost.h
     ThemePageState.cpp ThemePageState.h
     ToastUtil.cpp ToastUtil.h
-    UrlLauncher.cpp UrlLauncher.h
     WebViewPageState.cpp WebViewPageState.h
     XLoading.cpp XLoading.h
     XRouter.cpp XRouter.h

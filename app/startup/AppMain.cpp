@@ -1,11 +1,11 @@
 #include "AppMain.h"
 
-#include "Analytics.h"
-#include "CacheManager.h"
 #include "MyAppState.h"
 #include "WindowSetup.h"
-#include "shell/LanguageChoice.h"
+#include "core/Analytics.h"
+#include "core/CacheManager.h"
 #include "shell/DatabaseNotice.h"
+#include "shell/LanguageChoice.h"
 #include "shell/ShellSetup.h"
 
 #include <QQmlApplicationEngine>

@@ -1,6 +1,6 @@
 #include "MyAppState.h"
 
-#include "LanguageCode.h"
+#include "core/LanguageCode.h"
 #include "event/AppEvents.h"
 #include "event/EventBus.h"
 #include "shell/ThemeHost.h"
@@ -21,5 +21,5 @@ MyAppState::MyAppState(QObject *parent)
 
 void MyAppState::resolveLanguageCode()
 {
-    LanguageCode::set(LanguageCode::fromLocale(Platform::instance().preferredLocale()));
+    LanguageCode::setFromPlatform();
 }

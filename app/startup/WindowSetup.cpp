@@ -1,6 +1,6 @@
 #include "WindowSetup.h"
 
-#include "Platform.h"
+#include "core/Platform.h"
 
 #include <QQmlApplicationEngine>
 #include <QWindow>

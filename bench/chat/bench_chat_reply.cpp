@@ -3,8 +3,8 @@
 // only the throttled refreshes copy text, so the two should cost about the same.
 
 #include "chat/ChatPageState.h"
+#include "core/CacheManager.h"
 #include "shell/NorvoLocalDelegate.h"
-#include "startup/CacheManager.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

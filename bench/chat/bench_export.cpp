@@ -4,10 +4,10 @@
 
 #include "chat/ChatExporter.h"
 #include "chat/MessageBuilder.h"
+#include "core/CacheManager.h"
 #include "database/ChatDBManager.h"
 #include "database/MessageProvider.h"
 #include "shell/NorvoLocalDelegate.h"
-#include "startup/CacheManager.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

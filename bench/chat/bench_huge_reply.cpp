@@ -6,12 +6,12 @@
 //    for a reply of 30 KB: a long reply should draw as smoothly as a short one.
 
 #include "chat/ChatPageState.h"
+#include "core/CacheManager.h"
+#include "core/KVMemoryCache.h"
+#include "core/LoginManager.h"
 #include "shell/NorvoLocalDelegate.h"
 #include "shell/ShellSetup.h"
-#include "startup/CacheManager.h"
 #include "startup/FrameReport.h"
-#include "startup/KVMemoryCache.h"
-#include "startup/LoginManager.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Throughput of our wire ciphers against OpenSSL's on the same input in the same run.
+#include "core/AppSettings.h"
 #include "network/RC4Util.h"
 #include "network/SM4.h"
-#include "startup/AppSettings.h"
 
 #include <openssl/evp.h>
 #include <openssl/provider.h>

@@ -3,12 +3,12 @@
 //    statements in one SQLite transaction;
 //  - opening the newest page of a chat of 100,000 messages, against a chat of 20.
 
+#include "core/CacheManager.h"
+#include "core/LoginManager.h"
 #include "database/ChatConversationProvider.h"
 #include "database/ChatDBManager.h"
 #include "database/MessageProvider.h"
 #include "database/PromptProvider.h"
-#include "startup/CacheManager.h"
-#include "startup/LoginManager.h"
 
 #include <QCoreApplication>
 #include <QDir>

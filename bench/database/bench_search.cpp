@@ -7,12 +7,12 @@
 //  - rebuilding the whole index of 1,000,000 messages, against reading the same rows.
 // NORVO_BENCH_SEARCH_MESSAGES sets the size of the large history (default 1,000,000).
 
+#include "core/CacheManager.h"
+#include "core/LoginManager.h"
 #include "database/ChatDBManager.h"
 #include "database/MessageProvider.h"
 #include "database/SearchIndex.h"
 #include "pages/chatlist/SearchResultRows.h"
-#include "startup/CacheManager.h"
-#include "startup/LoginManager.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -9,11 +9,11 @@
 // file alone.
 
 #include "ProgramRun.h"
+#include "core/CacheManager.h"
+#include "core/LoginManager.h"
 #include "database/ChatConversationProvider.h"
 #include "database/ChatDBManager.h"
 #include "database/MessageProvider.h"
-#include "startup/CacheManager.h"
-#include "startup/LoginManager.h"
 
 #include <QCoreApplication>
 #include <QDir>

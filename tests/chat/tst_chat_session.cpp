@@ -1,17 +1,17 @@
 #include "FakeNorvoService.h"
 #include "chat/ChatPageState.h"
+#include "core/CacheManager.h"
+#include "core/DeviceSettings.h"
+#include "core/KVMemoryCache.h"
+#include "core/LoginManager.h"
 #include "database/ChatDBManager.h"
 #include "database/MessageProvider.h"
-#include "database/SqliteConnection.h"
 #include "database/PromptProvider.h"
+#include "database/SqliteConnection.h"
 #include "shell/NorvoLocalDelegate.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/SaveFileChoice.h"
 #include "shell/ToastUtil.h"
-#include "startup/CacheManager.h"
-#include "startup/DeviceSettings.h"
-#include "startup/KVMemoryCache.h"
-#include "startup/LoginManager.h"
 
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>

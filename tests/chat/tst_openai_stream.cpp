@@ -1,6 +1,6 @@
-#include "chat/OpenAiStreamParser.h"
-#include "chat/ReplyLimit.h"
 #include "network/NetException.h"
+#include "network/OpenAiStreamParser.h"
+#include "network/ReplyLimit.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "chat/ReplyLimit.h"
-#include "chat/ServiceStreamDecoder.h"
 #include "network/NetException.h"
+#include "network/ReplyLimit.h"
+#include "network/ServiceStreamDecoder.h"
 
 #include <QTest>
 

@@ -14,15 +14,15 @@
 
 #include "channel/ChannelMessenger.h"
 
+#include "core/AppSettings.h"
+#include "core/CacheManager.h"
+#include "core/LoginManager.h"
+#include "core/Platform.h"
 #include "network/Api.h"
 #include "shell/Dialogs.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/ThemeHost.h"
 #include "shell/XRouter.h"
-#include "startup/AppSettings.h"
-#include "startup/CacheManager.h"
-#include "startup/LoginManager.h"
-#include "startup/Platform.h"
 
 #include <QDir>
 #include <QQuickItem>

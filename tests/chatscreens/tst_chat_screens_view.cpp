@@ -2,13 +2,12 @@
 // would: clicks, right clicks, swipes and typing. Desktop layout first (list and chat side by
 // side), then the phone layout (the chat as its own route).
 
-#include "ServiceAccount.h"
-#include "DevServiceProcess.h"
-#include "OffscreenQuickWindow.h"
+#include "ServiceViewFixture.h"
 
 #include "chat/LinkPreviewFetcher.h"
-#include "database/MessageProvider.h"
+#include "core/UrlLauncher.h"
 #include "database/DateTimeText.h"
+#include "database/MessageProvider.h"
 #include "database/PromptProvider.h"
 #include "database/StoreDatabase.h"
 #include "network/Api.h"
@@ -16,12 +15,8 @@
 #include "shell/Dialogs.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/ToastUtil.h"
-#include "shell/UrlLauncher.h"
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
-#include "startup/CacheManager.h"
-#include "startup/LoginManager.h"
-#include "startup/Platform.h"
 
 #include <QAbstractItemModel>
 #include <QPointer>
@@ -49,27 +44,11 @@ QString plainName(QQuickItem *row)
 
 } // namespace
 
-class ChatScreensViewTest : public QObject {
+class ChatScreensViewTest : public QObject, private ServiceViewFixture {
     Q_OBJECT
 
 private:
-    DevServiceProcess service { { QStringLiteral("--pace-ms"), QStringLiteral("0") } };
-    QTemporaryDir documents;
-    std::unique_ptr<OffscreenQuickWindow> view;
     QList<QUrl> opened; // what the screens asked the system to open
-
-    bool openHome(QSize size)
-    {
-        view.reset();
-        XRouter::router().resetForTesting();
-        XRouter::router().go(QStringLiteral("home"));
-        view = std::make_unique<OffscreenQuickWindow>(size);
-        if (!view->load()) {
-            qWarning() << view->errorText();
-            return false;
-        }
-        return true;
-    }
 
     QQuickItem *listView() const { return view->findItem(QStringLiteral("chatList")); }
 
@@ -373,22 +352,13 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(documents.isValid());
-        qputenv("NORVO_DOCUMENTS_DIR", documents.path().toUtf8());
-        QVERIFY2(service.start(), qPrintable(service.errorText()));
-        qputenv("NORVO_SERVICE_URL", service.serviceUrl().toUtf8());
-        qputenv("NORVO_OPENAI_URL", service.rootUrl().toUtf8());
-        CacheManager::instance().initCache(documents.filePath("preferences.ini"));
+        QString error;
+        QVERIFY2(startService(&error), qPrintable(error));
         UrlLauncher::setOpener([this](const QUrl &url) {
             opened << url;
             return true;
         });
-
-        const QString email = QStringLiteral("screens.%1@example.org").arg(QCoreApplication::applicationPid());
-        const QString userId = registerAccount(service, email, "secret 1", "Screens");
-        QVERIFY(!userId.isEmpty());
-        LoginManager::instance().saveUserId(userId);
-        LoginManager::instance().saveToken(userId);
+        QVERIFY(signInNewAccount("screens", "Screens"));
 
         // One own prompt for the add-chat sheet, and two chats to swipe and open.
         auto prompt = await<BaseModel>(
@@ -414,9 +384,8 @@ private slots:
 
     void cleanupTestCase()
     {
-        view.reset();
+        closeView();
         UrlLauncher::setOpener({});
-        Platform::instance().resetOverrides();
     }
 
     void emptyNameKeepsTheSheetOpen()

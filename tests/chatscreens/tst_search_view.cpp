@@ -3,17 +3,11 @@
 // pages back, highlighted (desktop pane and phone route); the filters narrow the results.
 // With NORVO_SEARCH_SHOTS set to a folder, the results are saved there as screenshots.
 
-#include "ServiceAccount.h"
-#include "DevServiceProcess.h"
-#include "OffscreenQuickWindow.h"
+#include "ServiceViewFixture.h"
 
 #include "database/ChatConversationProvider.h"
 #include "database/MessageProvider.h"
 #include "shell/ThemeHost.h"
-#include "shell/XRouter.h"
-#include "startup/CacheManager.h"
-#include "startup/LoginManager.h"
-#include "startup/Platform.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -26,15 +20,6 @@ namespace {
 
 constexpr int serviceWait = 20000; // ms; the machine that runs the suite may be busy
 constexpr int olderMessages = 50;   // the found message lies under this many newer ones
-
-bool shown(QQuickItem *item)
-{
-    for (QQuickItem *at = item; at; at = at->parentItem()) {
-        if (!at->isVisible() || at->opacity() == 0)
-            return false;
-    }
-    return item != nullptr;
-}
 
 ChatMessage textMessage(const QString &id, const QString &text, bool isReply)
 {
@@ -50,41 +35,16 @@ ChatMessage textMessage(const QString &id, const QString &text, bool isReply)
 
 } // namespace
 
-class SearchViewTest : public QObject {
+class SearchViewTest : public QObject, private ServiceViewFixture {
     Q_OBJECT
 
 private:
-    DevServiceProcess service { { QStringLiteral("--pace-ms"), QStringLiteral("0") } };
-    QTemporaryDir documents;
-    std::unique_ptr<OffscreenQuickWindow> view;
-
-    bool openHome(QSize size)
-    {
-        view.reset();
-        XRouter::router().resetForTesting();
-        XRouter::router().go(QStringLiteral("home"));
-        view = std::make_unique<OffscreenQuickWindow>(size);
-        if (!view->load()) {
-            qWarning() << view->errorText();
-            return false;
-        }
-        return true;
-    }
-
-    static QQuickItem *shownUnder(QQuickItem *root, const QString &name)
-    {
-        for (QQuickItem *item : OffscreenQuickWindow::collect(root, "QQuickItem")) {
-            if (item->objectName() == name && shown(item))
-                return item;
-        }
-        return nullptr;
-    }
-    QQuickItem *shownItem(const QString &name) const { return shownUnder(view->contentItem(), name); }
+    QQuickItem *shownItem(const QString &name) const { return OffscreenQuickWindow::findShown(view->contentItem(), name); }
     QList<QQuickItem *> shownItems(const QString &name) const
     {
         QList<QQuickItem *> found;
         for (QQuickItem *item : OffscreenQuickWindow::findItems(view->contentItem(), name)) {
-            if (shown(item))
+            if (OffscreenQuickWindow::isShown(item))
                 found << item;
         }
         return found;
@@ -177,17 +137,9 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(documents.isValid());
-        qputenv("NORVO_DOCUMENTS_DIR", documents.path().toUtf8());
-        QVERIFY2(service.start(), qPrintable(service.errorText()));
-        qputenv("NORVO_SERVICE_URL", service.serviceUrl().toUtf8());
-        qputenv("NORVO_OPENAI_URL", service.rootUrl().toUtf8());
-        CacheManager::instance().initCache(documents.filePath("preferences.ini"));
-        const QString email = QStringLiteral("search.%1@example.org").arg(QCoreApplication::applicationPid());
-        const QString userId = registerAccount(service, email, "secret 1", "Searcher");
-        QVERIFY(!userId.isEmpty());
-        LoginManager::instance().saveUserId(userId);
-        LoginManager::instance().saveToken(userId);
+        QString error;
+        QVERIFY2(startService(&error), qPrintable(error));
+        QVERIFY(signInNewAccount("search", "Searcher"));
         for (const QString &name : {QStringLiteral("Travel"), QStringLiteral("Cooking")}) {
             auto added = await<AddChatModel>([&](auto done) { Api::addChat(name, "", done); });
             QVERIFY(added && added->respCode == "1");
@@ -209,8 +161,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        view.reset();
-        Platform::instance().resetOverrides();
+        closeView();
     }
 
     void typingShowsGroupedResultsAndAClickOpensTheMessage()
@@ -241,10 +192,10 @@ private slots:
         QQuickItem *found = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((found = messageItem("r-wall")), serviceWait);
         QTRY_VERIFY(onScreen(found));
-        QTRY_VERIFY(shownUnder(found, QStringLiteral("focusHighlight")));
+        QTRY_VERIFY(OffscreenQuickWindow::findShown(found, QStringLiteral("focusHighlight")));
         QVERIFY(found->property("text").toString().contains("21,000 km"));
         // The highlight goes after a moment.
-        QTRY_VERIFY_WITH_TIMEOUT(!shownUnder(found, QStringLiteral("focusHighlight")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!OffscreenQuickWindow::findShown(found, QStringLiteral("focusHighlight")), 10000);
     }
 
     void filtersNarrowTheResults()
@@ -340,7 +291,7 @@ private slots:
         QQuickItem *found = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((found = messageItem("q-wall")), serviceWait);
         QTRY_VERIFY(onScreen(found));
-        QVERIFY(shownUnder(found, QStringLiteral("focusHighlight")));
+        QVERIFY(OffscreenQuickWindow::findShown(found, QStringLiteral("focusHighlight")));
         Platform::instance().resetOverrides();
     }
 };

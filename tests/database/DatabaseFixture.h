@@ -1,7 +1,7 @@
 #pragma once
 
-#include "startup/CacheManager.h"
-#include "startup/LoginManager.h"
+#include "core/CacheManager.h"
+#include "core/LoginManager.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "DatabaseFixture.h"
 
+#include "core/CacheProvider.h"
 #include "database/ChatConversationProvider.h"
 #include "database/ChatDBManager.h"
 #include "database/DatabaseError.h"
 #include "database/MessageProvider.h"
 #include "database/PromptProvider.h"
-#include "startup/CacheProvider.h"
 
 #include <QTest>
 

@@ -5,14 +5,14 @@
 #include "DevServiceProcess.h"
 
 #include "chat/ChatPageState.h"
+#include "core/KVMemoryCache.h"
 #include "shell/NorvoLocalDelegate.h"
-#include "startup/KVMemoryCache.h"
 
+#include "core/CacheManager.h"
+#include "core/LoginManager.h"
 #include "network/Api.h"
 #include "network/NetException.h"
 #include "network/NetUtils.h"
-#include "startup/CacheManager.h"
-#include "startup/LoginManager.h"
 
 #include <QtTest>
 

@@ -7,14 +7,14 @@
 
 #include "channel/ChannelMessenger.h"
 #include "chat/ChatPageState.h"
+#include "core/AppSettings.h"
+#include "core/CacheManager.h"
+#include "core/LoginManager.h"
+#include "core/Platform.h"
 #include "network/DirectStreamTransport.h"
 #include "network/OpenAiModelList.h"
 #include "shell/NorvoLocalDelegate.h"
 #include "shell/NorvoLocalManager.h"
-#include "startup/AppSettings.h"
-#include "startup/CacheManager.h"
-#include "startup/LoginManager.h"
-#include "startup/Platform.h"
 
 #include <QtTest>
 

@@ -6,9 +6,9 @@
 #include "AwaitReply.h"
 #include "DevServiceProcess.h"
 #include "NorvoProcess.h"
+#include "core/CacheManager.h"
+#include "core/LoginManager.h"
 #include "network/Api.h"
-#include "startup/CacheManager.h"
-#include "startup/LoginManager.h"
 
 #include <QDir>
 #include <QEventLoop>

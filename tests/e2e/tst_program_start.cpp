@@ -3,8 +3,8 @@
 
 #include "FakeNorvoService.h"
 #include "NorvoProcess.h"
+#include "core/Platform.h"
 #include "network/NetUtils.h"
-#include "startup/Platform.h"
 
 #include <QDir>
 #include <QProcess>

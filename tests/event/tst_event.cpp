@@ -1,9 +1,9 @@
+#include "core/Platform.h"
+#include "core/UrlLauncher.h"
 #include "event/AppEvents.h"
 #include "event/EventBus.h"
 #include "event/EventManager.h"
-#include "shell/UrlLauncher.h"
 #include "shell/XRouter.h"
-#include "startup/Platform.h"
 
 #include <QElapsedTimer>
 #include <QTest>

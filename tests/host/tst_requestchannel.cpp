@@ -3,9 +3,68 @@
 #include "channel/ChannelMessenger.h"
 #include "channel/NativeChannel.h"
 
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 #include <memory>
+
+// Answers every request the same way: at once with a whole body, or streamed, the test then
+// sending each piece of the body as its own chunk when it chooses.
+class ScriptedServer {
+public:
+    ScriptedServer()
+    {
+        m_http.setHandler([this](QTcpSocket *connection, const LocalHttpServer::Request &request) {
+            m_requests.append(request);
+            if (!m_streamed) {
+                LocalHttpServer::answer(connection, m_status, LocalHttpServer::reasonPhrase(m_status),
+                                        {{"Content-Type", "application/json"}}, m_body);
+                return;
+            }
+            m_streamClient = connection;
+            m_streamClientDisconnected = false;
+            QObject::connect(connection, &QTcpSocket::disconnected, connection, [this] { m_streamClientDisconnected = true; });
+            LocalHttpServer::startChunks(connection, m_status, LocalHttpServer::reasonPhrase(m_status),
+                                         {{"Content-Type", "text/event-stream"}});
+        });
+    }
+
+    QString baseUrl() const { return m_http.baseUrl(); }
+    void answerWith(int status, const QByteArray &body)
+    {
+        m_streamed = false;
+        m_status = status;
+        m_body = body;
+    }
+    void answerStreamed(int status = 200)
+    {
+        m_streamed = true;
+        m_status = status;
+    }
+    void sendPiece(const QByteArray &piece)
+    {
+        if (m_streamClient)
+            LocalHttpServer::sendChunk(m_streamClient, piece);
+    }
+    void finishStream()
+    {
+        if (m_streamClient)
+            LocalHttpServer::endChunks(m_streamClient);
+    }
+    const QList<LocalHttpServer::Request> &requests() const { return m_requests; }
+    bool hasStreamClient() const { return !m_streamClient.isNull(); }
+    bool streamClientDisconnected() const { return m_streamClientDisconnected; }
+
+private:
+    LocalHttpServer m_http;
+    QList<LocalHttpServer::Request> m_requests;
+    int m_status = 200;
+    QByteArray m_body;
+    bool m_streamed = false;
+    QPointer<QTcpSocket> m_streamClient;
+    bool m_streamClientDisconnected = false;
+};
 
 // The host's side of the request channel, driven through the application's side over the
 // process-wide messenger, against a real HTTP server on 127.0.0.1.
@@ -15,7 +74,7 @@ class RequestChannelTest : public QObject {
 private slots:
     void init()
     {
-        m_server = std::make_unique<LocalHttpServer>();
+        m_server = std::make_unique<ScriptedServer>();
         m_proxy.clear();
         startHost(m_server->baseUrl());
     }
@@ -61,7 +120,7 @@ private slots:
         QCOMPARE(response.data, QString::fromUtf8(responseBody));
         QCOMPARE(m_server->requests().size(), 1);
         QCOMPARE(m_server->requests().first().method, sentMethod);
-        QCOMPARE(m_server->requests().first().path, QByteArray("/v1/usage?date=2024-01-01"));
+        QCOMPARE(m_server->requests().first().target, QByteArray("/v1/usage?date=2024-01-01"));
         QCOMPARE(m_server->requests().first().body, sentBody);
     }
 
@@ -149,9 +208,9 @@ private slots:
         QTRY_VERIFY(m_server->hasStreamClient());
         const LocalHttpServer::Request &sent = m_server->requests().first();
         QCOMPARE(sent.method, QByteArray("POST"));
-        QCOMPARE(sent.path, QByteArray("/v1/chat/completions"));
-        QCOMPARE(sent.header("Content-Type"), QByteArray("application/json"));
-        QCOMPARE(sent.header("Authorization"), QByteArray("Bearer sk-test"));
+        QCOMPARE(sent.target, QByteArray("/v1/chat/completions"));
+        QCOMPARE(sent.header("Content-Type"), std::optional<QByteArray>("application/json"));
+        QCOMPARE(sent.header("Authorization"), std::optional<QByteArray>("Bearer sk-test"));
         QCOMPARE(sent.body, QByteArray("{\"stream\":true}"));
 
         const QList<QByteArray> pieces{"data: {\"a\":1}\n\n", "data: {\"b\":", "2}\n\ndata: [DONE]\n\n"};
@@ -316,7 +375,7 @@ private:
         return response.value_or(NativeChannel::Response{});
     }
 
-    std::unique_ptr<LocalHttpServer> m_server;
+    std::unique_ptr<ScriptedServer> m_server;
     std::unique_ptr<RequestChannelHost> m_host;
     std::string m_proxy;
 };

@@ -4,6 +4,9 @@
 #include "ServiceAccount.h"
 #include "DevServiceProcess.h"
 
+#include "core/CacheManager.h"
+#include "core/KVMemoryCache.h"
+#include "core/LoginManager.h"
 #include "event/AppEvents.h"
 #include "event/EventBus.h"
 #include "network/Api.h"
@@ -16,9 +19,6 @@
 #include "shell/ToastUtil.h"
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
-#include "startup/CacheManager.h"
-#include "startup/KVMemoryCache.h"
-#include "startup/LoginManager.h"
 
 #include <QTcpServer>
 #include <QtTest>

@@ -6,15 +6,15 @@
 #include "DevServiceProcess.h"
 #include "OffscreenQuickWindow.h"
 
+#include "core/CacheManager.h"
+#include "core/LoginManager.h"
+#include "core/Platform.h"
 #include "network/Api.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/ShellSetup.h"
 #include "shell/ToastUtil.h"
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
-#include "startup/CacheManager.h"
-#include "startup/LoginManager.h"
-#include "startup/Platform.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "FakeNorvoService.h"
+#include "core/CacheManager.h"
 #include "network/NetUtils.h"
-#include "startup/CacheManager.h"
 
 #include <QTemporaryDir>
 #include <QTest>

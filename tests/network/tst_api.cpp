@@ -1,12 +1,12 @@
 #include "NetTestSupport.h"
+#include "core/Analytics.h"
+#include "core/CacheManager.h"
+#include "core/LoginManager.h"
+#include "core/Platform.h"
 #include "network/Api.h"
 #include "network/Report.h"
-#include "network/models/ModelReadError.h"
 #include "network/SessionNotifier.h"
-#include "startup/Analytics.h"
-#include "startup/CacheManager.h"
-#include "startup/LoginManager.h"
-#include "startup/Platform.h"
+#include "network/models/ModelReadError.h"
 
 #include <QSignalSpy>
 #include <QTest>

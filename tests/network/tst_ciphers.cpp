@@ -1,7 +1,7 @@
 #include "OpenSslCiphers.h"
+#include "core/AppSettings.h"
 #include "network/RC4Util.h"
 #include "network/SM4.h"
-#include "startup/AppSettings.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,10 +1,10 @@
 #include "NetTestSupport.h"
 #include "OpenSslCiphers.h"
+#include "core/AppSettings.h"
+#include "core/LanguageCode.h"
+#include "core/LoginManager.h"
+#include "core/Platform.h"
 #include "network/NetUtils.h"
-#include "startup/AppSettings.h"
-#include "startup/LanguageCode.h"
-#include "startup/LoginManager.h"
-#include "startup/Platform.h"
 
 #include <QTcpServer>
 #include <QTest>

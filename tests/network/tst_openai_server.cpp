@@ -4,10 +4,11 @@
 // at. The server is played by a local fake; both transports are used (the app's HTTP client on
 // Windows, the host's native channel elsewhere).
 
-#include "FakeNorvoService.h"
-#include "RequestChannelHost.h"
+#include "OpenAiFakeFixture.h"
 
-#include "channel/ChannelMessenger.h"
+#include "core/AppSettings.h"
+#include "core/CacheManager.h"
+#include "core/Platform.h"
 #include "network/Api.h"
 #include "network/CancelToken.h"
 #include "network/OpenAiModelList.h"
@@ -16,11 +17,7 @@
 #include "shell/Dialogs.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/XLoading.h"
-#include "startup/AppSettings.h"
-#include "startup/CacheManager.h"
-#include "startup/Platform.h"
 
-#include <QTcpServer>
 #include <QtTest>
 
 using Kind = OpenAiServer::AddressCheck::Kind;
@@ -33,14 +30,6 @@ const QByteArray sseReply = "data: {\"choices\":[{\"delta\":{\"content\":\"Hi th
 const QByteArray modelsReply =
     R"({"object":"list","data":[{"id":"zeta-1","object":"model"},{"id":"alpha-2","object":"model"},{"id":"Beta-3"}]})";
 
-// A port on 127.0.0.1 where nothing listens.
-quint16 closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
-
 struct ChatOutcome {
     QString text;
     bool done = false;
@@ -49,13 +38,10 @@ struct ChatOutcome {
 
 } // namespace
 
-class TestOpenAiServer : public QObject {
+class TestOpenAiServer : public QObject, private OpenAiFakeFixture {
     Q_OBJECT
 
 private:
-    FakeNorvoService fake;
-    std::unique_ptr<RequestChannelHost> host;
-    QTemporaryDir home;
     FakeReply modelsAnswer = FakeReply::raw(200, modelsReply);
 
     QString fakeRoot() const { return QStringLiteral("http://127.0.0.1:%1").arg(fake.port()); }
@@ -64,12 +50,7 @@ private:
 
     QList<ReceivedRequest> requestsTo(const QByteArray &path) const
     {
-        QList<ReceivedRequest> found;
-        for (const ReceivedRequest &request : fake.requests()) {
-            if (request.target.startsWith(path))
-                found.append(request);
-        }
-        return found;
+        return requestsWhere([&](const QByteArray &target) { return target.startsWith(path); });
     }
 
     ChatOutcome chat(const DirectChatOptions &options)
@@ -88,19 +69,15 @@ private:
 private slots:
     void initTestCase()
     {
-        CacheManager::instance().initCache(home.filePath("preferences.ini"));
-        QVERIFY(NorvoLocalManager::loadLocalValues());
-        NorvoLocalManager::of().setLanguageCode("en");
-        fake.setHandler([this](const ReceivedRequest &request) {
+        qputenv("NORVO_OPENAI_URL", fakeRoot().toUtf8());
+        const auto answer = [this](const ReceivedRequest &request) {
             if (request.target.startsWith("/v1/models"))
                 return modelsAnswer;
             FakeReply reply = FakeReply::raw(200, sseReply);
             reply.headers = {{"Content-Type", "text/event-stream"}};
             return reply;
-        });
-        qputenv("NORVO_OPENAI_URL", fakeRoot().toUtf8());
-        host = std::make_unique<RequestChannelHost>(ChannelMessenger::instance(), AppSettings::openAiBaseUrl(),
-                                                    [] { return std::string(); });
+        };
+        QVERIFY(start(answer, AppSettings::openAiBaseUrl()));
     }
 
     void init()

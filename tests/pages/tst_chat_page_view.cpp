@@ -16,6 +16,9 @@
 #include "chat/ChatExporter.h"
 #include "chat/ChatPageState.h"
 #include "chat/MessageBuilder.h"
+#include "core/CacheManager.h"
+#include "core/LoginManager.h"
+#include "core/Platform.h"
 #include "database/MessageProvider.h"
 #include "network/Api.h"
 #include "shell/NorvoLocalManager.h"
@@ -23,9 +26,6 @@
 #include "shell/ShellSetup.h"
 #include "shell/ThemeHost.h"
 #include "shell/XRouter.h"
-#include "startup/CacheManager.h"
-#include "startup/LoginManager.h"
-#include "startup/Platform.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractTextDocumentLayout>

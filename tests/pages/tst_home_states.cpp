@@ -3,8 +3,12 @@
 
 #include "FakeNorvoService.h"
 
-#include "event/AppEvents.h"
+#include "core/CacheManager.h"
+#include "core/KVMemoryCache.h"
+#include "core/LoginManager.h"
+#include "core/Platform.h"
 #include "database/PromptProvider.h"
+#include "event/AppEvents.h"
 #include "event/EventBus.h"
 #include "pages/TextUtil.h"
 #include "pages/chatlist/ChatListPageState.h"
@@ -13,10 +17,6 @@
 #include "shell/SplashScreenState.h"
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
-#include "startup/CacheManager.h"
-#include "startup/KVMemoryCache.h"
-#include "startup/LoginManager.h"
-#include "startup/Platform.h"
 
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>

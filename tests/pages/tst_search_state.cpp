@@ -2,12 +2,12 @@
 // escaped, a window around the first match), grouping by chat, the typing pause, and the route
 // parameters that open a chat at the hit.
 
+#include "core/CacheManager.h"
+#include "core/LoginManager.h"
 #include "database/ChatDBManager.h"
 #include "database/MessageProvider.h"
 #include "pages/chatlist/ChatSearchState.h"
 #include "pages/chatlist/SearchSnippet.h"
-#include "startup/CacheManager.h"
-#include "startup/LoginManager.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

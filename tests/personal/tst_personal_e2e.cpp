@@ -7,6 +7,8 @@
 #include "RequestChannelHost.h"
 
 #include "channel/ChannelMessenger.h"
+#include "core/CacheManager.h"
+#include "core/LoginManager.h"
 #include "database/ChatConversationProvider.h"
 #include "database/PromptProvider.h"
 #include "event/AppEvents.h"
@@ -20,8 +22,6 @@
 #include "shell/ToastUtil.h"
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
-#include "startup/CacheManager.h"
-#include "startup/LoginManager.h"
 
 #include <QDirIterator>
 #include <QtTest>

@@ -2,10 +2,11 @@
 // and what the own-key screen shows and stores for each outcome. The OpenAI usage path and the
 // Norvo service are both played by one local fake.
 
-#include "FakeNorvoService.h"
-#include "RequestChannelHost.h"
+#include "OpenAiFakeFixture.h"
 
-#include "channel/ChannelMessenger.h"
+#include "core/AppSettings.h"
+#include "core/LoginManager.h"
+#include "core/Platform.h"
 #include "network/Api.h"
 #include "network/OpenAiServer.h"
 #include "network/UsageCheck.h"
@@ -14,12 +15,7 @@
 #include "shell/NorvoLocalManager.h"
 #include "shell/ToastUtil.h"
 #include "shell/XLoading.h"
-#include "startup/AppSettings.h"
-#include "startup/CacheManager.h"
-#include "startup/LoginManager.h"
-#include "startup/Platform.h"
 
-#include <QTcpServer>
 #include <QtTest>
 
 namespace {
@@ -34,23 +30,13 @@ struct Outcome {
     QString message;
 };
 
-// A port on 127.0.0.1 where nothing listens.
-quint16 closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    return server.serverPort();
-}
 
 } // namespace
 
-class TestKeyCheck : public QObject {
+class TestKeyCheck : public QObject, private OpenAiFakeFixture {
     Q_OBJECT
 
 private:
-    FakeNorvoService fake;
-    std::unique_ptr<RequestChannelHost> host;
-    QTemporaryDir home;
     FakeReply usageReply = FakeReply::raw(200, usageList);
     FakeReply proxiedUsageReply = FakeReply::raw(200, usageList);
     FakeReply storeReply = FakeReply::ok({{"respCode", "1"}});
@@ -58,12 +44,7 @@ private:
 
     QList<ReceivedRequest> usageRequests() const
     {
-        QList<ReceivedRequest> found;
-        for (const ReceivedRequest &request : fake.requests()) {
-            if (request.target.contains("/v1/usage"))
-                found.append(request);
-        }
-        return found;
+        return requestsWhere([](const QByteArray &target) { return target.contains("/v1/usage"); });
     }
 
     Outcome check(const QString &key)
@@ -89,10 +70,7 @@ private:
 private slots:
     void initTestCase()
     {
-        CacheManager::instance().initCache(home.filePath("preferences.ini"));
-        QVERIFY(NorvoLocalManager::loadLocalValues());
-        NorvoLocalManager::of().setLanguageCode("en");
-        fake.setHandler([this](const ReceivedRequest &request) {
+        const auto answer = [this](const ReceivedRequest &request) {
             if (request.target.startsWith("http://"))
                 return proxiedUsageReply; // asked through the fake as a proxy
             if (request.target.startsWith("/v1/usage"))
@@ -100,9 +78,8 @@ private slots:
             if (request.target.endsWith("/v1/models"))
                 return modelsReply;
             return storeReply;
-        });
-        host = std::make_unique<RequestChannelHost>(ChannelMessenger::instance(), QString(),
-                                                    [] { return std::string(); });
+        };
+        QVERIFY(start(answer, QString()));
         LoginManager::instance().saveUserId("keycheck-user");
         LoginManager::instance().saveToken("keycheck-user");
     }

@@ -6,6 +6,9 @@
 #include "DevServiceProcess.h"
 
 #include "chat/ChatPageState.h"
+#include "core/CacheManager.h"
+#include "core/LoginManager.h"
+#include "core/Platform.h"
 #include "database/PromptProvider.h"
 #include "event/AppEvents.h"
 #include "network/Api.h"
@@ -19,9 +22,6 @@
 #include "shell/ToastUtil.h"
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
-#include "startup/CacheManager.h"
-#include "startup/LoginManager.h"
-#include "startup/Platform.h"
 
 #include <QAbstractItemModelTester>
 #include <QQmlApplicationEngine>

@@ -6,8 +6,8 @@
 
 #include "FakeNorvoService.h"
 
-#include "startup/LoginManager.h"
-#include "startup/Platform.h"
+#include "core/LoginManager.h"
+#include "core/Platform.h"
 
 #include <QMetaType>
 

@@ -6,6 +6,9 @@
 #include "DevServiceProcess.h"
 
 #include "chat/ChatPageState.h"
+#include "core/CacheManager.h"
+#include "core/KVMemoryCache.h"
+#include "core/LoginManager.h"
 #include "database/DatabaseError.h"
 #include "database/MessageProvider.h"
 #include "database/UnsavedMessages.h"
@@ -13,9 +16,6 @@
 #include "network/NetUtils.h"
 #include "shell/NorvoLocalDelegate.h"
 #include "shell/NorvoLocalManager.h"
-#include "startup/CacheManager.h"
-#include "startup/KVMemoryCache.h"
-#include "startup/LoginManager.h"
 
 #include <QDir>
 #include <QFile>

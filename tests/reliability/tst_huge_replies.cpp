@@ -10,16 +10,16 @@
 
 #include "channel/ChannelMessenger.h"
 #include "chat/ChatPageState.h"
-#include "chat/ReplyLimit.h"
+#include "core/AppSettings.h"
+#include "core/CacheManager.h"
+#include "core/KVMemoryCache.h"
+#include "core/LoginManager.h"
+#include "core/Platform.h"
 #include "database/MessageProvider.h"
+#include "network/ReplyLimit.h"
 #include "shell/NorvoLocalDelegate.h"
 #include "shell/NorvoLocalManager.h"
-#include "startup/AppSettings.h"
-#include "startup/CacheManager.h"
 #include "startup/FrameReport.h"
-#include "startup/KVMemoryCache.h"
-#include "startup/LoginManager.h"
-#include "startup/Platform.h"
 
 #include <QFile>
 #include <QQuickItem>

@@ -8,17 +8,17 @@
 
 #include "channel/ChannelMessenger.h"
 #include "chat/ChatPageState.h"
+#include "core/AppSettings.h"
+#include "core/CacheManager.h"
+#include "core/KVMemoryCache.h"
+#include "core/LoginManager.h"
+#include "core/Platform.h"
 #include "database/ChatConversationProvider.h"
 #include "database/MessageProvider.h"
 #include "database/PromptProvider.h"
 #include "network/Api.h"
 #include "network/NetUtils.h"
 #include "shell/NorvoLocalDelegate.h"
-#include "startup/AppSettings.h"
-#include "startup/CacheManager.h"
-#include "startup/KVMemoryCache.h"
-#include "startup/LoginManager.h"
-#include "startup/Platform.h"
 
 #include <QDirIterator>
 #include <QGuiApplication>

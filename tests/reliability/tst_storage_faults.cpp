@@ -10,6 +10,8 @@
 #include "OffscreenQuickWindow.h"
 #include "ServiceAccount.h"
 
+#include "core/CacheManager.h"
+#include "core/LoginManager.h"
 #include "database/ChatDBManager.h"
 #include "database/ChatTables.h"
 #include "database/MessageProvider.h"
@@ -21,8 +23,6 @@
 #include "shell/ShellSetup.h"
 #include "shell/ToastUtil.h"
 #include "shell/XRouter.h"
-#include "startup/CacheManager.h"
-#include "startup/LoginManager.h"
 
 #include <QDir>
 #include <QFile>

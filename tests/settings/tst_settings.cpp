@@ -4,21 +4,21 @@
 
 #include "channel/ChannelMessenger.h"
 #include "channel/NativeChannel.h"
+#include "core/CacheManager.h"
+#include "core/DeviceSettings.h"
+#include "core/LanguageCode.h"
+#include "core/LoginManager.h"
+#include "core/Platform.h"
+#include "core/UrlLauncher.h"
 #include "network/Api.h"
-#include "shell/LanguageChoice.h"
 #include "network/OpenAiServer.h"
+#include "shell/LanguageChoice.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/ShellSetup.h"
 #include "shell/ThemeHost.h"
 #include "shell/ThemePageState.h"
-#include "shell/UrlLauncher.h"
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
-#include "startup/CacheManager.h"
-#include "startup/DeviceSettings.h"
-#include "startup/LanguageCode.h"
-#include "startup/LoginManager.h"
-#include "startup/Platform.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

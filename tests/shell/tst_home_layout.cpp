@@ -5,13 +5,13 @@
 #include "FakeNorvoService.h"
 #include "OffscreenQuickWindow.h"
 
+#include "core/CacheManager.h"
+#include "core/DeviceSettings.h"
+#include "core/LoginManager.h"
+#include "core/Platform.h"
 #include "shell/DesktopHomePageState.h"
 #include "shell/ThemeHost.h"
 #include "shell/XRouter.h"
-#include "startup/CacheManager.h"
-#include "startup/DeviceSettings.h"
-#include "startup/LoginManager.h"
-#include "startup/Platform.h"
 
 #include <QDir>
 #include <QQuickItem>

@@ -5,15 +5,15 @@
 #include "FakeNorvoService.h"
 #include "OffscreenQuickWindow.h"
 
+#include "core/CacheManager.h"
+#include "core/LoginManager.h"
+#include "core/Platform.h"
 #include "database/PromptProvider.h"
 #include "network/models/UserInfoModel.h"
 #include "shell/Dialogs.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
-#include "startup/CacheManager.h"
-#include "startup/LoginManager.h"
-#include "startup/Platform.h"
 
 #include <QGuiApplication>
 #include <QNetworkAccessManager>

@@ -1,6 +1,12 @@
+#include "core/CacheManager.h"
+#include "core/Platform.h"
+#include "event/AppEvents.h"
+#include "event/EventBus.h"
+#include "network/SessionNotifier.h"
 #include "shell/AssetImageProvider.h"
-#include "shell/HomePageState.h"
 #include "shell/Dialogs.h"
+#include "shell/HomePageState.h"
+#include "shell/MyApp.h"
 #include "shell/NorvoLocalDelegate.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/NorvoTheme.h"
@@ -12,12 +18,6 @@
 #include "shell/WebViewPageState.h"
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
-#include "event/AppEvents.h"
-#include "event/EventBus.h"
-#include "network/SessionNotifier.h"
-#include "startup/CacheManager.h"
-#include "startup/MyApp.h"
-#include "startup/Platform.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -544,6 +544,72 @@ private slots:
         QCOMPARE(NorvoTheme::of(NorvoTheme::Mode::light).backgroundColor, QColor(0xF6, 0xF6, 0xF6));
         QCOMPARE(NorvoTheme::light().accentColor, NorvoTheme::dark().accentColor);
         QCOMPARE(ToolkitColorScheme::of(NorvoTheme::Mode::dark).error, QColor(0xCF, 0x66, 0x79));
+    }
+
+    void colourSlots_data()
+    {
+        QTest::addColumn<bool>("toolkit");
+        QTest::addColumn<QString>("slot");
+        QTest::addColumn<QRgb>("light");
+        QTest::addColumn<QRgb>("dark");
+        const bool theme = false;
+        const bool toolkit = true;
+        const struct {
+            bool toolkit;
+            const char *slot;
+            QRgb light;
+            QRgb dark;
+        } rows[] = {
+            {theme, "baseColor", 0xFFFFFFFF, 0xFF000000},
+            {theme, "tileColor", 0xFF35373F, 0xFF2A3135},
+            {theme, "textColor", 0xFF2F3134, 0xFFDCDCDC},
+            {theme, "secondaryTextColor", 0xFF797979, 0xFF6F6F6F},
+            {theme, "backgroundColor", 0xFFF6F6F6, 0xFF131313},
+            {theme, "cardColor", 0xFFFFFFFF, 0xFF1C1C1C},
+            {theme, "dividerColor", 0xFFE0E0E0, 0xFF37372E},
+            {theme, "trackColor", 0xFFE0E0E0, 0xFFDCDCDC},
+            {theme, "accentColor", 0xFF337BF6, 0xFF337BF6},
+            {theme, "buttonColor", 0xFF35373F, 0xFF2A3135},
+            {theme, "warningColor", 0xFFE02020, 0xFFE02020},
+            {theme, "sheetColor", 0xFFFFFFFF, 0xFF1C1C1C},
+            {theme, "fieldColor", 0xFFF7F7F7, 0xFF272727},
+            {toolkit, "primary", 0xFF2A3135, 0xFFF6F6F6},
+            {toolkit, "onPrimary", 0xFFFFFFFF, 0xFF000000},
+            {toolkit, "secondary", 0xFF03DAC6, 0xFF03DAC6},
+            {toolkit, "onSecondary", 0xFF000000, 0xFF000000},
+            {toolkit, "error", 0xFFB00020, 0xFFCF6679},
+            {toolkit, "onError", 0xFFFFFFFF, 0xFF000000},
+            {toolkit, "background", 0xFF131313, 0xFFF6F6F6},
+            {toolkit, "onBackground", 0xFF000000, 0xFFFFFFFF},
+            {toolkit, "surface", 0xFFFFFFFF, 0xFF121212},
+            {toolkit, "onSurface", 0xFF000000, 0xFFFFFFFF},
+            {toolkit, "primaryVariant", 0xFF3700B3, 0xFF3700B3},
+            {toolkit, "secondaryVariant", 0xFF018786, 0xFF03DAC6},
+        };
+        for (const auto &row : rows)
+            QTest::addRow("%s %s", row.toolkit ? "toolkit" : "theme", row.slot)
+                << row.toolkit << QString(row.slot) << row.light << row.dark;
+    }
+
+    // Every colour of both sets, read by its slot name as the views read it.
+    void colourSlots()
+    {
+        QFETCH(bool, toolkit);
+        QFETCH(QString, slot);
+        QFETCH(QRgb, light);
+        QFETCH(QRgb, dark);
+        const QMetaObject &set = toolkit ? ToolkitColorScheme::staticMetaObject : NorvoTheme::staticMetaObject;
+        const QMetaProperty property = set.property(set.indexOfProperty(qPrintable(slot)));
+        QVERIFY2(property.isValid(), qPrintable(slot));
+        const auto colourOf = [&](NorvoTheme::Mode mode) {
+            const void *gadget = toolkit ? static_cast<const void *>(&ToolkitColorScheme::of(mode))
+                                         : static_cast<const void *>(&NorvoTheme::of(mode));
+            return property.readOnGadget(gadget).value<QColor>().rgba();
+        };
+        QCOMPARE(colourOf(NorvoTheme::Mode::light), light);
+        QCOMPARE(colourOf(NorvoTheme::Mode::dark), dark);
+        QVERIFY(!NorvoTheme::light().isDark && !ToolkitColorScheme::of(NorvoTheme::Mode::light).isDark);
+        QVERIFY(NorvoTheme::dark().isDark && ToolkitColorScheme::of(NorvoTheme::Mode::dark).isDark);
     }
 
     void themeHostKeepsTheChosenMode()

@@ -1,11 +1,11 @@
 #include "OffscreenQuickWindow.h"
 
+#include "core/CacheManager.h"
 #include "shell/Dialogs.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/ToastUtil.h"
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
-#include "startup/CacheManager.h"
 
 #include <QPointer>
 #include <QQuickItem>

@@ -1,6 +1,6 @@
-#include "startup/CacheManager.h"
-#include "startup/DeviceSettings.h"
-#include "startup/LoginManager.h"
+#include "core/CacheManager.h"
+#include "core/DeviceSettings.h"
+#include "core/LoginManager.h"
 
 #include <QCoreApplication>
 #include <QProcess>

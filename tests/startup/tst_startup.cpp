@@ -1,12 +1,12 @@
-#include "startup/Analytics.h"
-#include "startup/CacheManager.h"
-#include "startup/LanguageCode.h"
-#include "startup/LoginManager.h"
-#include "startup/MyAppState.h"
-#include "startup/Platform.h"
-#include "startup/WindowSetup.h"
+#include "core/Analytics.h"
+#include "core/CacheManager.h"
+#include "core/LanguageCode.h"
+#include "core/LoginManager.h"
+#include "core/Platform.h"
 #include "event/AppEvents.h"
 #include "event/EventBus.h"
+#include "startup/MyAppState.h"
+#include "startup/WindowSetup.h"
 
 #include <QQmlApplicationEngine>
 #include <QSignalSpy>

@@ -1,14 +1,11 @@
 #include "FakeNorvoService.h"
 
 #include "OpenSslCiphers.h"
-#include "startup/AppSettings.h"
+#include "core/AppSettings.h"
 
-#include <QHostAddress>
 #include <QPointer>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <stdexcept>
 
 namespace {
 
@@ -32,15 +29,6 @@ QString ReceivedRequest::endpoint() const
         path.truncate(query);
     const QString prefix = QStringLiteral("/norvo/");
     return path.startsWith(prefix) ? path.mid(prefix.size()) : path;
-}
-
-std::optional<QByteArray> ReceivedRequest::header(const QByteArray &name) const
-{
-    for (const auto &[headerName, value] : headers) {
-        if (headerName.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    }
-    return std::nullopt;
 }
 
 FakeReply FakeReply::ok(const nlohmann::json &payload)
@@ -71,23 +59,21 @@ FakeReply FakeReply::raw(int status, const QByteArray &body)
     return reply;
 }
 
-FakeNorvoService::FakeNorvoService(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
+FakeNorvoService::FakeNorvoService(QObject *parent) : QObject(parent)
 {
-    if (!m_server->listen(QHostAddress::LocalHost, 0))
-        throw std::runtime_error("FakeNorvoService: cannot listen on 127.0.0.1");
-    connect(m_server, &QTcpServer::newConnection, this, &FakeNorvoService::onNewConnection);
+    m_http.setHandler([this](QTcpSocket *socket, const LocalHttpServer::Request &wire) { handle(socket, wire); });
 }
 
 FakeNorvoService::~FakeNorvoService() = default;
 
 quint16 FakeNorvoService::port() const
 {
-    return m_server->serverPort();
+    return m_http.port();
 }
 
 QString FakeNorvoService::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1/norvo/").arg(port());
+    return m_http.baseUrl() + QStringLiteral("/norvo/");
 }
 
 void FakeNorvoService::setReply(const QString &endpoint, const FakeReply &reply)
@@ -120,51 +106,14 @@ QByteArray FakeNorvoService::replyKey()
     return QByteArray::fromHex(AppSettings::replyKey());
 }
 
-void FakeNorvoService::onNewConnection()
+void FakeNorvoService::handle(QTcpSocket *socket, const LocalHttpServer::Request &wire)
 {
-    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
-        ++m_connectionCount;
-        socket->setParent(this);
-        m_buffers.insert(socket, {});
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            m_buffers.remove(socket);
-            socket->deleteLater();
-        });
-    }
-}
-
-void FakeNorvoService::onReadyRead(QTcpSocket *socket)
-{
-    QByteArray &buffer = m_buffers[socket];
-    buffer += socket->readAll();
-    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-    if (headerEnd < 0)
-        return;
-
     ReceivedRequest request;
-    request.head = buffer.left(headerEnd + 2);
-    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    request.method = requestLine.value(0);
-    request.target = requestLine.value(1);
-    qsizetype contentLength = 0;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QByteArray name = line.left(colon).trimmed();
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        request.headers.append({name, value});
-        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
-            contentLength = value.toLongLong();
-    }
-    if (buffer.size() < headerEnd + 4 + contentLength)
-        return; // the body is still on its way
-    request.rawBody = buffer.mid(headerEnd + 4, contentLength);
-    buffer.remove(0, headerEnd + 4 + contentLength);
-
+    request.method = wire.method;
+    request.target = wire.target;
+    request.head = wire.head;
+    request.headers = wire.headers;
+    request.rawBody = wire.body;
     request.body = request.rawBody.isEmpty() ? QByteArray() : OpenSslCiphers::rc4(requestKey(), request.rawBody);
     request.json = nlohmann::ordered_json::parse(request.body.constBegin(), request.body.constEnd(), nullptr, false);
     if (request.json.is_discarded())
@@ -200,34 +149,23 @@ void FakeNorvoService::answer(QTcpSocket *socket, const FakeReply &reply)
         socket->disconnectFromHost();
         return;
     }
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
-    for (const auto &[name, value] : reply.headers)
-        head += name + ": " + value + "\r\n";
-    head += "Connection: close\r\n";
     if (!reply.chunks.isEmpty()) {
-        head += "Transfer-Encoding: chunked\r\n\r\n";
-        socket->write(head);
+        LocalHttpServer::startChunks(socket, reply.status, reply.reason, reply.headers);
         sendChunks(socket, reply.chunks, reply.chunkInterval, reply.keepOpenAfterChunks);
         return;
     }
-    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
-    socket->write(head + reply.body);
-    socket->disconnectFromHost();
+    LocalHttpServer::answer(socket, reply.status, reply.reason, reply.headers, reply.body);
 }
 
 void FakeNorvoService::sendChunks(QTcpSocket *socket, QList<QByteArray> chunks, std::chrono::milliseconds interval,
                                   bool keepOpen)
 {
     if (chunks.isEmpty()) {
-        if (keepOpen)
-            return;
-        socket->write("0\r\n\r\n");
-        socket->disconnectFromHost();
+        if (!keepOpen)
+            LocalHttpServer::endChunks(socket);
         return;
     }
-    const QByteArray chunk = chunks.takeFirst();
-    socket->write(QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n");
-    socket->flush();
+    LocalHttpServer::sendChunk(socket, chunks.takeFirst());
     QPointer<QTcpSocket> guarded(socket);
     QTimer::singleShot(chunks.isEmpty() ? std::chrono::milliseconds(0) : interval, this,
                        [this, guarded, chunks, interval, keepOpen] {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LocalHttpServer.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -11,7 +13,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-class QTcpServer;
 class QTcpSocket;
 
 // A request as the fake service received it.
@@ -27,7 +28,7 @@ struct ReceivedRequest {
     // The endpoint name: the target without the "/norvo/" prefix ("login2", "appConfig").
     QString endpoint() const;
     // A header's value by case-insensitive name; none when it was not sent.
-    std::optional<QByteArray> header(const QByteArray &name) const;
+    std::optional<QByteArray> header(const QByteArray &name) const { return LocalHttpServer::headerOf(headers, name); }
 };
 
 // What the fake service answers to one request.
@@ -60,8 +61,7 @@ struct FakeReply {
     static FakeReply raw(int status, const QByteArray &body);
 };
 
-// A Norvo service fake on 127.0.0.1 for tests: a real HTTP/1.1 server driven by the test's event
-// loop. It deciphers request bodies and enciphers reply payloads with OpenSSL, records every
+// A Norvo service fake on 127.0.0.1 for tests, over a LocalHttpServer. It deciphers request bodies and enciphers reply payloads with OpenSSL, records every
 // request, and answers from per-endpoint replies or a handler. Unknown endpoints get
 // ok({"respCode":"1"}).
 class FakeNorvoService : public QObject {
@@ -84,7 +84,7 @@ public:
     QList<ReceivedRequest> requestsFor(const QString &endpoint) const;
     void clearRequests() { m_requests.clear(); }
     // Connections accepted so far (also those that never sent a whole request).
-    int connectionCount() const { return m_connectionCount; }
+    int connectionCount() const { return m_http.connectionCount(); }
 
     // The keys the fake shares with the app (the build's keys).
     static QByteArray requestKey();
@@ -94,15 +94,12 @@ signals:
     void requestReceived(const ReceivedRequest &request);
 
 private:
-    void onNewConnection();
-    void onReadyRead(QTcpSocket *socket);
+    void handle(QTcpSocket *socket, const LocalHttpServer::Request &wire);
     void answer(QTcpSocket *socket, const FakeReply &reply);
     void sendChunks(QTcpSocket *socket, QList<QByteArray> chunks, std::chrono::milliseconds interval, bool keepOpen);
 
-    QTcpServer *m_server;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
+    LocalHttpServer m_http;
     QHash<QString, FakeReply> m_replies;
     std::function<FakeReply(const ReceivedRequest &)> m_handler;
     QList<ReceivedRequest> m_requests;
-    int m_connectionCount = 0;
 };

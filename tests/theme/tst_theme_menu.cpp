@@ -1,11 +1,11 @@
+#include "core/CacheManager.h"
+#include "core/Platform.h"
 #include "event/AppEvents.h"
 #include "event/EventBus.h"
 #include "shell/ShellSetup.h"
 #include "shell/ThemeHost.h"
 #include "shell/ThemePageState.h"
-#include "startup/CacheManager.h"
 #include "startup/MyAppState.h"
-#include "startup/Platform.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <functional>
 #include <ctime>
 #include <stdexcept>
 
@@ -147,12 +148,45 @@ void ServiceStore::exec(const char *sql)
     }
 }
 
-std::int64_t ServiceStore::nextSequence()
+bool ServiceStore::inTransaction(const std::function<bool()> &work)
 {
-    Statement(db_, "UPDATE counter SET value = value + 1 WHERE id = 1").run();
+    exec("BEGIN");
+    try {
+        const bool keep = work();
+        exec(keep ? "COMMIT" : "ROLLBACK");
+        return keep;
+    } catch (...) {
+        exec("ROLLBACK");
+        throw;
+    }
+}
+
+std::int64_t ServiceStore::sequence()
+{
     Statement read(db_, "SELECT value FROM counter WHERE id = 1");
     read.step();
     return read.integer(0);
+}
+
+std::int64_t ServiceStore::nextSequence()
+{
+    Statement(db_, "UPDATE counter SET value = value + 1 WHERE id = 1").run();
+    return sequence();
+}
+
+void ServiceStore::changedRows(const std::string &columns, const std::string &table,
+                               const std::string &userId, std::optional<std::int64_t> since,
+                               const std::function<void(Statement &)> &row)
+{
+    // Only fixed column and table names reach the SQL text; the values are bound.
+    const std::string sql = "SELECT " + columns + " FROM " + table + " WHERE user_id = ?1"
+        + (since ? " AND seq > ?2" : " AND deleted = 0") + " ORDER BY seq";
+    Statement s(db_, sql.c_str());
+    s.bind(1, userId);
+    if (since)
+        s.bind(2, *since);
+    while (s.step())
+        row(s);
 }
 
 std::optional<ServiceStore::User> ServiceStore::readUser(Statement &statement)
@@ -263,16 +297,12 @@ void ServiceStore::spendTokens(const std::string &userId, std::int64_t tokens)
 void ServiceStore::deleteUser(const std::string &userId)
 {
     std::lock_guard lock(mutex_);
-    exec("BEGIN");
-    try {
+    inTransaction([&] {
         Statement(db_, "DELETE FROM chats WHERE user_id = ?1").bind(1, userId).run();
         Statement(db_, "DELETE FROM prompts WHERE user_id = ?1").bind(1, userId).run();
         Statement(db_, "DELETE FROM users WHERE id = ?1").bind(1, userId).run();
-        exec("COMMIT");
-    } catch (...) {
-        exec("ROLLBACK");
-        throw;
-    }
+        return true;
+    });
 }
 
 void ServiceStore::putCode(const std::string &email, const std::string &purpose,
@@ -329,8 +359,7 @@ std::string ServiceStore::addChat(const std::string &userId, const std::string &
 {
     std::lock_guard lock(mutex_);
     const std::string id = Secrets::uuidV4();
-    exec("BEGIN");
-    try {
+    inTransaction([&] {
         const std::int64_t seq = nextSequence();
         Statement(db_, "INSERT INTO chats (id, user_id, name, prompt_id, create_time, seq)"
                        " VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
@@ -341,11 +370,8 @@ std::string ServiceStore::addChat(const std::string &userId, const std::string &
             .bind(5, localDateTime())
             .bind(6, seq)
             .run();
-        exec("COMMIT");
-    } catch (...) {
-        exec("ROLLBACK");
-        throw;
-    }
+        return true;
+    });
     return id;
 }
 
@@ -359,21 +385,13 @@ ServiceStore::Changes<ServiceStore::ChatChange>
 ServiceStore::chatChangesSince(const std::string &userId, const std::string &mark)
 {
     std::lock_guard lock(mutex_);
-    const auto since = parseMark(mark);
     Changes<ChatChange> changes;
-    Statement s(db_, since ? "SELECT id, name, prompt_id, create_time, deleted FROM chats"
-                             " WHERE user_id = ?1 AND seq > ?2 ORDER BY seq"
-                           : "SELECT id, name, prompt_id, create_time, deleted FROM chats"
-                             " WHERE user_id = ?1 AND deleted = 0 ORDER BY seq");
-    s.bind(1, userId);
-    if (since)
-        s.bind(2, *since);
-    while (s.step())
-        changes.items.push_back({ s.text(0), s.text(1), s.text(2), s.text(3),
-                                  s.integer(4) ? "0" : "1" });
-    Statement counter(db_, "SELECT value FROM counter WHERE id = 1");
-    counter.step();
-    changes.mark = std::to_string(counter.integer(0));
+    changedRows("id, name, prompt_id, create_time, deleted", "chats", userId, parseMark(mark),
+                [&](Statement &s) {
+                    changes.items.push_back({ s.text(0), s.text(1), s.text(2), s.text(3),
+                                              s.integer(4) ? "0" : "1" });
+                });
+    changes.mark = std::to_string(sequence());
     return changes;
 }
 
@@ -395,8 +413,7 @@ std::string ServiceStore::addPrompt(const std::string &userId, const std::string
 {
     std::lock_guard lock(mutex_);
     const std::string id = Secrets::uuidV4();
-    exec("BEGIN");
-    try {
+    inTransaction([&] {
         const std::int64_t seq = nextSequence();
         Statement(db_, "INSERT INTO prompts (id, user_id, title, descr, content, community_id,"
                        " created_seq, seq) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7)")
@@ -408,11 +425,8 @@ std::string ServiceStore::addPrompt(const std::string &userId, const std::string
             .bind(6, communityId)
             .bind(7, seq)
             .run();
-        exec("COMMIT");
-    } catch (...) {
-        exec("ROLLBACK");
-        throw;
-    }
+        return true;
+    });
     return id;
 }
 
@@ -421,20 +435,14 @@ bool ServiceStore::changePrompt(const std::string &userId, const std::string &pr
                                 const std::string &content)
 {
     std::lock_guard lock(mutex_);
-    exec("BEGIN");
-    try {
+    return inTransaction([&] {
         const std::int64_t seq = nextSequence();
         Statement s(db_, "UPDATE prompts SET title = ?1, descr = ?2, content = ?3, seq = ?4"
                          " WHERE id = ?5 AND user_id = ?6 AND deleted = 0");
         s.bind(1, title).bind(2, desc).bind(3, content).bind(4, seq).bind(5, promptId);
         s.bind(6, userId).run();
-        const bool changed = s.changes() > 0;
-        exec(changed ? "COMMIT" : "ROLLBACK");
-        return changed;
-    } catch (...) {
-        exec("ROLLBACK");
-        throw;
-    }
+        return s.changes() > 0;
+    });
 }
 
 bool ServiceStore::deletePrompt(const std::string &userId, const std::string &promptId)
@@ -447,18 +455,12 @@ bool ServiceStore::deletePrompt(const std::string &userId, const std::string &pr
 bool ServiceStore::markDeleted(const char *updateSql, const std::string &userId, const std::string &id)
 {
     std::lock_guard lock(mutex_);
-    exec("BEGIN");
-    try {
+    return inTransaction([&] {
         const std::int64_t seq = nextSequence();
         Statement s(db_, updateSql);
         s.bind(1, seq).bind(2, id).bind(3, userId).run();
-        const bool changed = s.changes() > 0;
-        exec(changed ? "COMMIT" : "ROLLBACK");
-        return changed;
-    } catch (...) {
-        exec("ROLLBACK");
-        throw;
-    }
+        return s.changes() > 0;
+    });
 }
 
 bool ServiceStore::hasPrompt(const std::string &userId, const std::string &promptId)
@@ -487,24 +489,16 @@ ServiceStore::promptChangesSince(const std::string &userId, const std::string &m
     std::lock_guard lock(mutex_);
     const auto since = parseMark(mark);
     Changes<Prompt> changes;
-    Statement s(db_, since ? "SELECT id, title, descr, content, created_seq, deleted FROM prompts"
-                             " WHERE user_id = ?1 AND seq > ?2 ORDER BY seq"
-                           : "SELECT id, title, descr, content, created_seq, deleted FROM prompts"
-                             " WHERE user_id = ?1 AND deleted = 0 ORDER BY seq");
-    s.bind(1, userId);
-    if (since)
-        s.bind(2, *since);
-    while (s.step()) {
-        std::string type = "1";
-        if (s.integer(5))
-            type = "0";
-        else if (since && s.integer(4) <= *since)
-            type = "2"; // known to the client already: a change
-        changes.items.push_back({ s.text(0), s.text(1), s.text(2), s.text(3), "1", type });
-    }
-    Statement counter(db_, "SELECT value FROM counter WHERE id = 1");
-    counter.step();
-    changes.mark = std::to_string(counter.integer(0));
+    changedRows("id, title, descr, content, created_seq, deleted", "prompts", userId, since,
+                [&](Statement &s) {
+                    std::string type = "1";
+                    if (s.integer(5))
+                        type = "0";
+                    else if (since && s.integer(4) <= *since)
+                        type = "2"; // known to the client already: a change
+                    changes.items.push_back({ s.text(0), s.text(1), s.text(2), s.text(3), "1", type });
+                });
+    changes.mark = std::to_string(sequence());
     return changes;
 }
 

@@ -3,6 +3,7 @@
 #include "Secrets.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -103,7 +104,16 @@ public:
 private:
     class Statement;
     void exec(const char *sql);
+    // Runs `work` in one transaction: kept when it returns true, rolled back when it returns false
+    // or throws. The caller holds the mutex.
+    bool inTransaction(const std::function<bool()> &work);
+    // The change counter: every change takes the next value, and a mark is its value as text.
+    std::int64_t sequence();
     std::int64_t nextSequence();
+    // Hands each row of the owner's table changed after `since` to `row`, oldest change first;
+    // without a mark, every row that is not deleted.
+    void changedRows(const std::string &columns, const std::string &table, const std::string &userId,
+                     std::optional<std::int64_t> since, const std::function<void(Statement &)> &row);
     // Runs one of the fixed soft-delete statements (?1 sequence, ?2 id, ?3 owner) in a transaction.
     bool markDeleted(const char *updateSql, const std::string &userId, const std::string &id);
     std::optional<User> readUser(Statement &statement);

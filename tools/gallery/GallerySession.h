@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/LoginManager.h"
 #include "network/models/UserInfoModel.h"
 #include "shell/HomePageState.h"
-#include "startup/LoginManager.h"
 
 #include <QObject>
 #include <QQuickItem>

@@ -8,6 +8,8 @@
 // routes when it is completed).
 
 #include "GallerySession.h"
+#include "core/CacheManager.h"
+#include "core/Platform.h"
 #include "event/EventBus.h"
 #include "shell/Dialogs.h"
 #include "shell/NorvoLocalManager.h"
@@ -16,8 +18,6 @@
 #include "shell/ToastUtil.h"
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
-#include "startup/CacheManager.h"
-#include "startup/Platform.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -1,5 +1,8 @@
 #include "ChatListPageState.h"
 
+#include "core/AppLifecycle.h"
+#include "core/LoginManager.h"
+#include "core/Platform.h"
 #include "database/ChatConversationProvider.h"
 #include "database/DatabaseError.h"
 #include "database/PromptProvider.h"
@@ -9,15 +12,12 @@
 #include "network/Api.h"
 #include "shell/DatabaseNotice.h"
 #include "shell/Dialogs.h"
+#include "shell/MyApp.h"
 #include "shell/NorvoLocalManager.h"
+#include "shell/RouteObserver.h"
 #include "shell/ToastUtil.h"
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
-#include "startup/AppLifecycle.h"
-#include "startup/LoginManager.h"
-#include "startup/MyApp.h"
-#include "startup/Platform.h"
-#include "shell/RouteObserver.h"
 
 #include <QPointer>
 #include <QTimer>

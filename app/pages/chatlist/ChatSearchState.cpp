@@ -1,10 +1,10 @@
 #include "ChatSearchState.h"
 
+#include "core/LoginManager.h"
 #include "database/DatabaseError.h"
 #include "database/DatabaseLog.h"
 #include "database/StoreDatabase.h"
 #include "shell/NorvoLocalManager.h"
-#include "startup/LoginManager.h"
 
 ChatSearchState::ChatSearchState(ChatOpener opener, QObject *parent)
     : QObject(parent)

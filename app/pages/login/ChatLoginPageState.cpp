@@ -1,14 +1,14 @@
 #include "ChatLoginPageState.h"
 
 #include "channel/NativeChannel.h"
+#include "core/AppSettings.h"
+#include "core/KVMemoryCache.h"
+#include "core/Platform.h"
 #include "event/EventManager.h"
 #include "network/Api.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/ToastUtil.h"
 #include "shell/XRouter.h"
-#include "startup/AppSettings.h"
-#include "startup/KVMemoryCache.h"
-#include "startup/Platform.h"
 
 #include <QTimer>
 

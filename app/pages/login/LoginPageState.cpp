@@ -1,13 +1,13 @@
 #include "LoginPageState.h"
 
+#include "core/LoginManager.h"
+#include "core/Platform.h"
 #include "event/AppEvents.h"
 #include "event/EventBus.h"
 #include "network/Api.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/ToastUtil.h"
 #include "shell/XRouter.h"
-#include "startup/LoginManager.h"
-#include "startup/Platform.h"
 
 #include <QTimer>
 

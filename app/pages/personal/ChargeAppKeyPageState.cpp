@@ -1,11 +1,11 @@
 #include "ChargeAppKeyPageState.h"
 
+#include "core/Platform.h"
 #include "network/Api.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/ToastUtil.h"
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
-#include "startup/Platform.h"
 
 #include <QDate>
 #include <QPointer>

@@ -1,13 +1,13 @@
 #include "PersonalChangeNamePageState.h"
 
+#include "core/LoginManager.h"
+#include "core/Platform.h"
 #include "network/Api.h"
 #include "shell/Dialogs.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/ToastUtil.h"
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
-#include "startup/LoginManager.h"
-#include "startup/Platform.h"
 
 #include <QPointer>
 #include <QTimer>

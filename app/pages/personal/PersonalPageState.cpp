@@ -1,20 +1,20 @@
 #include "PersonalPageState.h"
 
+#include "core/AppLifecycle.h"
+#include "core/AppSettings.h"
+#include "core/LoginManager.h"
+#include "core/Platform.h"
+#include "core/UrlLauncher.h"
 #include "event/AppEvents.h"
 #include "network/Api.h"
 #include "pages/TextUtil.h"
 #include "shell/Dialogs.h"
+#include "shell/MyApp.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/RouteObserver.h"
 #include "shell/ToastUtil.h"
-#include "shell/UrlLauncher.h"
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
-#include "startup/AppLifecycle.h"
-#include "startup/AppSettings.h"
-#include "startup/LoginManager.h"
-#include "startup/MyApp.h"
-#include "startup/Platform.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,5 +1,6 @@
 #include "PromptsAddChangeState.h"
 
+#include "core/Platform.h"
 #include "database/DatabaseError.h"
 #include "database/PromptProvider.h"
 #include "network/Api.h"
@@ -9,7 +10,6 @@
 #include "shell/ToastUtil.h"
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
-#include "startup/Platform.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,19 +1,19 @@
 #include "PromptsPageState.h"
 
+#include "core/AppLifecycle.h"
+#include "core/LoginManager.h"
 #include "database/DatabaseError.h"
 #include "database/PromptProvider.h"
 #include "event/AppEvents.h"
 #include "network/Api.h"
 #include "shell/DatabaseNotice.h"
 #include "shell/Dialogs.h"
+#include "shell/MyApp.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/RouteObserver.h"
 #include "shell/ToastUtil.h"
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
-#include "startup/AppLifecycle.h"
-#include "startup/LoginManager.h"
-#include "startup/MyApp.h"
 
 #include <algorithm>
 #include <QPointer>

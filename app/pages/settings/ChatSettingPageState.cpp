@@ -1,15 +1,15 @@
 #include "ChatSettingPageState.h"
 
 #include "channel/NativeChannel.h"
+#include "core/AppSettings.h"
+#include "core/DeviceSettings.h"
+#include "core/Platform.h"
+#include "core/UrlLauncher.h"
 #include "event/EventManager.h"
 #include "shell/LanguageChoice.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/ThemeHost.h"
-#include "shell/UrlLauncher.h"
 #include "shell/XRouter.h"
-#include "startup/AppSettings.h"
-#include "startup/DeviceSettings.h"
-#include "startup/Platform.h"
 
 #include <QUrl>
 #include <QVariantMap>

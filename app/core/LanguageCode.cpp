@@ -1,5 +1,7 @@
 #include "LanguageCode.h"
 
+#include "Platform.h"
+
 #include <QHash>
 #include <QRegularExpression>
 
@@ -44,6 +46,11 @@ QString current()
 void set(const QString &code)
 {
     storedCode() = code;
+}
+
+void setFromPlatform()
+{
+    set(fromLocale(Platform::instance().preferredLocale()));
 }
 
 QString canonicalLanguageSubtag(const QString &subtag)

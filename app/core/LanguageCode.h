@@ -9,6 +9,8 @@ namespace LanguageCode {
 // The current value: "zh" until the root application resolves the platform locale.
 QString current();
 void set(const QString &code);
+// Sets the value from the platform's preferred locale.
+void setFromPlatform();
 
 // The language subtag of a locale name ("en_US", "iw-IL"), with deprecated subtags replaced by
 // their current ones; "zh" when there is no locale.

@@ -1,6 +1,7 @@
 #include "CacheManager.h"
 
 #include "DeviceSettings.h"
+#include "database/StoreDatabase.h"
 
 #include <QTimer>
 
@@ -14,6 +15,7 @@ void CacheManager::initCache(const QString &preferencesFile)
 {
     m_prefs = std::make_unique<PreferencesStore>(preferencesFile);
     m_db = std::make_unique<ChatDBManager>();
+    useStoreDatabase(m_db.get());
 }
 
 void CacheManager::clear(std::function<void(bool written)> written)

@@ -1,0 +1,24 @@
+#include "StoreDatabase.h"
+
+namespace {
+
+ChatDBManager *&sharedDatabase()
+{
+    static ChatDBManager *db = nullptr;
+    return db;
+}
+
+} // namespace
+
+void useStoreDatabase(ChatDBManager *db)
+{
+    sharedDatabase() = db;
+}
+
+ChatDBManager &storeDatabase()
+{
+    ChatDBManager *db = sharedDatabase();
+    if (!db)
+        throw DatabaseError(QStringLiteral("The local database is used before the caches were set up"));
+    return *db;
+}
