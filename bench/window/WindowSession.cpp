@@ -1,10 +1,10 @@
 #include "WindowSession.h"
 
+#include "core/CacheManager.h"
+#include "core/LoginManager.h"
 #include "database/ChatConversationProvider.h"
 #include "database/MessageProvider.h"
-#include "startup/CacheManager.h"
 #include "startup/FrameReport.h"
-#include "startup/LoginManager.h"
 
 #include <QDir>
 #include <QFile>
