@@ -324,6 +324,18 @@ private:
         }
     }
 
+    // The desktop home with its list read, and over it one of the dialogs; returns the dialog's
+    // field once it holds the keys, null when it does not.
+    QQuickItem *openDialogAtHome(const QString &dialog, const QString &field)
+    {
+        if (!openLayout(false) || !QTest::qWaitFor([&] { return row("Alpha") != nullptr; }, serviceWait))
+            return nullptr;
+        openDialog(dialog);
+        QQuickItem *input = nullptr;
+        const bool ready = QTest::qWaitFor([&] { return (input = shownItem(field)) && view->isOnTop(input) && hasTheKeys(input); });
+        return ready ? input : nullptr;
+    }
+
     // The item that holds the keys lies in `field` (a field's own text edit included).
     bool hasTheKeys(QQuickItem *field) const
     {
@@ -823,12 +835,8 @@ private slots:
         QFETCH(QString, dialog);
         QFETCH(QString, sheet);
         QFETCH(QString, field);
-        QVERIFY(openLayout(false));
-        QTRY_VERIFY_WITH_TIMEOUT(row("Alpha"), serviceWait);
-        openDialog(dialog);
-        QQuickItem *input = nullptr;
-        QTRY_VERIFY((input = shownItem(field)) && view->isOnTop(input));
-        QTRY_VERIFY(hasTheKeys(input));
+        QQuickItem *input = openDialogAtHome(dialog, field);
+        QVERIFY(input);
         const QQuickItem *currentName = shownItem("currentName");
         const QString current = dialog == "rename" ? currentName->property("text").toString() : QString();
         QVERIFY(dialog != "rename" || !current.isEmpty());
@@ -858,12 +866,9 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, typed);
         QFETCH(QString, toast);
-        QVERIFY(openLayout(false));
-        QTRY_VERIFY_WITH_TIMEOUT(row("Alpha"), serviceWait);
         QTRY_COMPARE_WITH_TIMEOUT(toastShown(), QString(), 10000); // an earlier test's has faded
-        openDialog(dialog);
-        QQuickItem *input = nullptr;
-        QTRY_VERIFY((input = shownItem(field)) && hasTheKeys(input));
+        QQuickItem *input = openDialogAtHome(dialog, field);
+        QVERIFY(input);
         QTest::keyClick(view->window(), Qt::Key_A, Qt::ControlModifier);
         view->key(Qt::Key_Backspace);
         view->type(typed);
@@ -876,11 +881,8 @@ private slots:
     // Return in the name field adds the chat; in the name editor it changes the name.
     void returnCompletesTheDialog()
     {
-        QVERIFY(openLayout(false));
-        QTRY_VERIFY_WITH_TIMEOUT(row("Alpha"), serviceWait);
-        openDialog("newChat");
-        QQuickItem *name = nullptr;
-        QTRY_VERIFY((name = shownItem("nameField")) && hasTheKeys(name));
+        QQuickItem *name = openDialogAtHome("newChat", "nameField");
+        QVERIFY(name);
         view->type("Keyed chat");
         view->key(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(Dialogs::instance().count(), 0, serviceWait);
@@ -907,11 +909,8 @@ private slots:
     // Tab and Shift+Tab go round the prompt editor's fields; no field takes a tab character.
     void tabMovesBetweenThePromptFields()
     {
-        QVERIFY(openLayout(false));
-        QTRY_VERIFY_WITH_TIMEOUT(row("Alpha"), serviceWait);
-        openDialog("prompt");
-        QQuickItem *title = nullptr;
-        QTRY_VERIFY((title = shownItem("promptTitleField")) && hasTheKeys(title));
+        QQuickItem *title = openDialogAtHome("prompt", "promptTitleField");
+        QVERIFY(title);
         QQuickItem *desc = shownItem("promptDescField");
         QQuickItem *content = shownItem("promptContentField");
         QVERIFY(desc && content);

@@ -277,6 +277,14 @@ private:
         return page ? named(page, objectName) : nullptr;
     }
 
+    // A test's rows: the light and the dark theme.
+    static void addThemes()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
     // Shortcuts go to the window that has the keyboard.
     void activateWindow()
     {
@@ -461,12 +469,7 @@ private slots:
         closeTopChat();
     }
 
-    void linksAreDrawnInTheAccentColour_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    void linksAreDrawnInTheAccentColour_data() { addThemes(); }
 
     void linksAreDrawnInTheAccentColour()
     {
@@ -499,12 +502,7 @@ private slots:
         closeTopChat();
     }
 
-    void hoverToolbarShowsTheTimeAndCopies_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    void hoverToolbarShowsTheTimeAndCopies_data() { addThemes(); }
 
     void hoverToolbarShowsTheTimeAndCopies()
     {
@@ -548,12 +546,7 @@ private slots:
         closeTopChat();
     }
 
-    void codeBlockCopyButton_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    void codeBlockCopyButton_data() { addThemes(); }
 
     void codeBlockCopyButton()
     {
@@ -636,12 +629,7 @@ private slots:
         closeTopChat();
     }
 
-    void keyboardShortcuts_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    void keyboardShortcuts_data() { addThemes(); }
 
     void keyboardShortcuts()
     {
@@ -904,12 +892,7 @@ private slots:
 
     // The empty message box's hint is drawn in the theme's secondary text colour, in light and
     // in dark.
-    void messageBoxHintUsesTheSecondaryTextColour_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    void messageBoxHintUsesTheSecondaryTextColour_data() { addThemes(); }
     void messageBoxHintUsesTheSecondaryTextColour()
     {
         QFETCH(bool, dark);
@@ -1164,12 +1147,7 @@ private slots:
     }
 
     // A quote holding code, a table wider than the bubble and a heading with a link.
-    void quotesTablesAndHeadingsAreDrawnAsOneExpects_data()
-    {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
-    }
+    void quotesTablesAndHeadingsAreDrawnAsOneExpects_data() { addThemes(); }
 
     void quotesTablesAndHeadingsAreDrawnAsOneExpects()
     {
