@@ -7,7 +7,7 @@ MarkdownBlockModel::MarkdownBlockModel(QObject *parent)
 {
     m_showMore.setSingleShot(true);
     m_showMore.setInterval(frameMs);
-    connect(&m_showMore, &QTimer::timeout, this, &MarkdownBlockModel::showMoreRows);
+    connect(&m_showMore, &QTimer::timeout, this, &MarkdownBlockModel::nextStep);
 }
 
 void MarkdownBlockModel::setText(const QString &text)
@@ -15,32 +15,43 @@ void MarkdownBlockModel::setText(const QString &text)
     if (text == m_text)
         return;
     // The finished blocks stay when the text before the last block is unchanged.
+    const qsizetype lastStart = m_blocks.empty() ? 0 : m_blocks.back().start;
+    const bool goesOn = m_cutEnd > 0 && text.size() >= lastStart
+        && QStringView(text).left(lastStart) == QStringView(m_text).left(lastStart);
+    const QString oldText = m_text;
+    m_text = text;
+    cutFurther(oldText, goesOn);
+    emit textChanged();
+}
+
+void MarkdownBlockModel::cutFurther(const QString &oldText, bool goesOn)
+{
     // Cutting goes on from the start of the last block, inside its code fence, quote or table
-    // when it is a later piece of a long one: the work of one refresh is the last block and what
-    // is new.
-    size_t keep = 0;
+    // when it is a later piece of a long one, and reaches at most newCutPerStep characters past
+    // what was cut before: the work of one step is the last block and a bounded part of what is
+    // new, however much arrived at once.
+    const size_t keep = goesOn && !m_blocks.empty() ? m_blocks.size() - 1 : 0;
     qsizetype from = 0;
     std::optional<MarkdownBlock> continued;
-    if (!m_blocks.empty()) {
-        const MarkdownBlock &last = m_blocks.back();
-        if (text.size() >= last.start && QStringView(text).left(last.start) == QStringView(m_text).left(last.start)) {
-            keep = m_blocks.size() - 1;
-            from = last.start;
-            if (!last.opensBlock)
-                continued = last;
-        }
+    if (keep > 0) {
+        const MarkdownBlock &last = m_blocks[keep];
+        from = last.start;
+        if (!last.opensBlock)
+            continued = last;
     }
+    qsizetype end = std::min(m_text.size(), (goesOn ? m_cutEnd : 0) + newCutPerStep);
+    if (end < m_text.size() && m_text[end - 1].isHighSurrogate())
+        --end;
     // The last row holds the last block: it is made again from its first block on.
     const size_t firstRow = keep > 0 ? m_rows.size() - 1 : 0;
     const size_t firstBlock = keep > 0 ? m_rowFirstBlock[firstRow] : 0;
 
-    const QString oldText = m_text;
     const std::vector<MarkdownBlock> oldRows(m_rows.begin() + qsizetype(firstRow), m_rows.end());
-    m_text = text;
     m_blocks.resize(keep);
     for (MarkdownBlock &block :
-         MarkdownBlocks::split(QStringView(m_text).mid(from), from, continued ? &*continued : nullptr))
+         MarkdownBlocks::split(QStringView(m_text).mid(from, end - from), from, continued ? &*continued : nullptr))
         m_blocks.push_back(std::move(block));
+    m_cutEnd = end;
     m_rows.resize(firstRow);
     m_rowFirstBlock.resize(firstRow);
     appendRows(firstBlock);
@@ -62,7 +73,14 @@ void MarkdownBlockModel::setText(const QString &text)
         endRemoveRows();
     }
     showMoreRows();
-    emit textChanged();
+}
+
+void MarkdownBlockModel::nextStep()
+{
+    if (m_cutEnd < m_text.size())
+        cutFurther(m_text, true);
+    else
+        showMoreRows();
 }
 
 void MarkdownBlockModel::appendRows(size_t firstBlock)
@@ -84,7 +102,10 @@ void MarkdownBlockModel::appendRows(size_t firstBlock)
 void MarkdownBlockModel::showMoreRows()
 {
     if (m_shown >= m_rows.size()) {
-        m_showMore.stop();
+        if (isComplete())
+            m_showMore.stop();
+        else
+            m_showMore.start(); // more text to cut
         return;
     }
     // At least one row, then as many as fit in the budget of one frame.
@@ -97,7 +118,7 @@ void MarkdownBlockModel::showMoreRows()
     beginInsertRows({}, int(m_shown), int(end) - 1);
     m_shown = end;
     endInsertRows();
-    if (m_shown < m_rows.size())
+    if (!isComplete())
         m_showMore.start();
 }
 

@@ -14,9 +14,10 @@
 // re-renders the unfinished tail and leaves the finished rows alone.
 //
 // New rows are shown a frame's worth at a time (at most newRowsPerFrame rows and about
-// newTextPerFrame characters, at least one row): a reply that arrives faster than it can be laid
-// out, or a long message opened from history, is shown over several frames instead of holding the
-// window until all of it is laid out.
+// newTextPerFrame characters, at least one row), and new text is cut at most newCutPerStep
+// characters a frame: a reply that arrives faster than it can be laid out (or megabytes that
+// arrive between two refreshes), or a long message opened from history, is shown over several
+// frames instead of holding the window until all of it is cut and laid out.
 class MarkdownBlockModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -32,6 +33,7 @@ public:
     Q_ENUM(Role)
 
     static constexpr qsizetype newTextPerFrame = 32 * 1024;
+    static constexpr qsizetype newCutPerStep = 2 * newTextPerFrame;
     static constexpr size_t newRowsPerFrame = 12;
     static constexpr int frameMs = 16;
 
@@ -43,8 +45,10 @@ public:
     const std::vector<MarkdownBlock> &blocks() const { return m_blocks; }
     // Every row of the text (a code block, or text blocks run together), also those not shown yet.
     const std::vector<MarkdownBlock> &rows() const { return m_rows; }
-    // Whether every row is shown.
-    bool isComplete() const { return m_shown == m_rows.size(); }
+    // How much of the text is cut into blocks so far.
+    qsizetype cutLength() const { return m_cutEnd; }
+    // Whether the whole text is cut and every row is shown.
+    bool isComplete() const { return m_cutEnd == m_text.size() && m_shown == m_rows.size(); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -54,6 +58,12 @@ signals:
     void textChanged();
 
 private:
+    // Cuts the text one step further: from its last block on when it `goesOn` from what was cut
+    // (the text before that block is unchanged), else from its start. `oldText` is the text the
+    // shown rows were made from.
+    void cutFurther(const QString &oldText, bool goesOn);
+    // The next frame's work: cutting further, or showing more rows.
+    void nextStep();
     // Rows made from the blocks from `firstBlock` on, appended.
     void appendRows(size_t firstBlock);
     QString rowText(size_t row) const;
@@ -65,5 +75,6 @@ private:
     std::vector<MarkdownBlock> m_rows;
     std::vector<size_t> m_rowFirstBlock; // for each row, the index of its first block
     size_t m_shown = 0; // the first rows that the view has
+    qsizetype m_cutEnd = 0; // the blocks hold the text up to here
     QTimer m_showMore;
 };

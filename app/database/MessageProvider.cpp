@@ -12,20 +12,29 @@ MessageProvider::MessageProvider(QString chatId)
 
 qint64 MessageProvider::insertMessage(const ChatMessage &message, const QString &shortMsg)
 {
-    if (!shortMsg.isEmpty()) {
-        try {
-            m_chats.insertOrUpdateShortMsg(m_chatId, shortMsg);
-        } catch (const DatabaseError &error) {
-            // Issued before the insert and not awaited by it: the message is still stored (and an
-            // unusable database fails the insert below with its own error).
-            qCWarning(norvoDb) << "short message not updated:" << error.message();
-        }
-    }
-    const QByteArray json = message.toJson();
-    const qint64 rowId = storeDatabase().chatDetail().insert(ChatDetailCompanion::insert(
-        m_chatId, QString::fromUtf8(json), message.id, ChatMessage::typeName(message.type)));
+    updateShortMsg(shortMsg);
+    const qint64 rowId = insertRow(storeDatabase().chatDetail(), m_chatId, message);
     storeDatabase().searchIndex().catchUpSoon();
     return rowId;
+}
+
+void MessageProvider::updateShortMsg(const QString &shortMsg)
+{
+    if (shortMsg.isEmpty())
+        return;
+    try {
+        m_chats.insertOrUpdateShortMsg(m_chatId, shortMsg);
+    } catch (const DatabaseError &error) {
+        // Issued before the insert and not awaited by it: the message is still stored (and an
+        // unusable database fails the insert with its own error).
+        qCWarning(norvoDb) << "short message not updated:" << error.message();
+    }
+}
+
+qint64 MessageProvider::insertRow(const ChatDetailTable &details, const QString &chatId, const ChatMessage &message)
+{
+    return details.insert(ChatDetailCompanion::insert(chatId, QString::fromUtf8(message.toJson()), message.id,
+                                                      ChatMessage::typeName(message.type)));
 }
 
 std::vector<ChatDetailData> MessageProvider::latestMessage()

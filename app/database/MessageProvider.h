@@ -25,6 +25,9 @@ public:
     // becomes the chat's short message in the chat list; that update is independent of the
     // insert and may stay applied when the insert fails. Returns the new row's "id".
     qint64 insertMessage(const ChatMessage &message, const QString &shortMsg);
+    // Makes a non-empty `shortMsg` the chat's short message in the chat list; a failure is only
+    // logged (the message's own insert does not depend on it).
+    void updateShortMsg(const QString &shortMsg);
 
     // The newest 20 messages of the chat, newest first.
     std::vector<ChatDetailData> latestMessage();
@@ -45,6 +48,10 @@ public:
     // Stores the chat's maximum token count given as decimal text. Throws std::invalid_argument,
     // writing nothing, when the text is not an integer. Returns the rows changed.
     int saveMaxTokens(const QString &maxTokens);
+
+    // Inserts the row of `message` of chat `chatId` through `details` (of any connection).
+    // Returns the new row's "id".
+    static qint64 insertRow(const ChatDetailTable &details, const QString &chatId, const ChatMessage &message);
 
     // The message record a row holds. Throws DatabaseError when "msg" is null or cannot be read.
     static ChatMessage messageOf(const ChatDetailData &row);

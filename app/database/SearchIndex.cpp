@@ -148,10 +148,7 @@ void SearchIndex::detach()
 
 void SearchIndex::openFile()
 {
-    m_connection->execute(QStringLiteral("ATTACH DATABASE ?1 AS search"), {m_path});
-    // Derived data: a crash that damages it costs a rebuild, never a message. Without a journal
-    // file and without syncs, keeping it current costs little more than the message's own write.
-    m_connection->executeScript(QStringLiteral("PRAGMA search.journal_mode = MEMORY; PRAGMA search.synchronous = OFF;"));
+    attachFile(*m_connection, m_path);
     const std::vector<SqlRow> version = m_connection->query(QStringLiteral("PRAGMA search.user_version"));
     const qint64 userVersion = version.empty() ? 0 : integerOf(version.front().front());
     if (userVersion == 0) {
@@ -160,6 +157,24 @@ void SearchIndex::openFile()
     }
     if (userVersion != formatVersion)
         throw DatabaseError(QStringLiteral("The search index %1 has format %2").arg(m_path).arg(userVersion));
+}
+
+void SearchIndex::attachFile(SqliteConnection &connection, const QString &path)
+{
+    connection.execute(QStringLiteral("ATTACH DATABASE ?1 AS search"), {path});
+    // Derived data: a crash that damages it costs a rebuild, never a message. Without a journal
+    // file and without syncs, keeping it current costs little more than the message's own write.
+    connection.executeScript(QStringLiteral("PRAGMA search.journal_mode = MEMORY; PRAGMA search.synchronous = OFF;"));
+}
+
+void SearchIndex::indexStoredMessage(SqliteConnection &connection, const QString &indexPath, qint64 rowId)
+{
+    attachFile(connection, indexPath);
+    // The row is past what the index has seen: the index's own connection never noted it.
+    connection.transaction([&connection, rowId] {
+        connection.execute(indexBatchSql, {rowId - 1, rowId});
+        connection.execute(QStringLiteral("UPDATE search.index_state SET seen_through = max(seen_through, ?1)"), {rowId});
+    });
 }
 
 void SearchIndex::createSchema()

@@ -87,10 +87,16 @@ public:
     // A search catches up first, so it always finds what was stored before it.
     void catchUpSoon();
 
+    // Indexes the stored message of row `rowId` through `connection`, another connection than
+    // the index's own (a thread that stores a large message), which attaches the index file at
+    // `indexPath` for it. Throws DatabaseError.
+    static void indexStoredMessage(SqliteConnection &connection, const QString &indexPath, qint64 rowId);
+
     // The bare index look-up of an FTS5 expression: the newest matching rows. For comparisons.
     std::vector<qint64> matchRowIds(const QString &expression, int limit);
 
 private:
+    static void attachFile(SqliteConnection &connection, const QString &path);
     void openFile();
     void createSchema();
     void installTriggers();

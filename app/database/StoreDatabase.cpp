@@ -1,5 +1,7 @@
 #include "StoreDatabase.h"
 
+#include "UnsavedMessages.h"
+
 namespace {
 
 ChatDBManager *&sharedDatabase()
@@ -17,6 +19,7 @@ void useStoreDatabase(ChatDBManager *db)
 
 ChatDBManager &storeDatabase()
 {
+    UnsavedMessages::instance().finishLargeWrite();
     ChatDBManager *db = sharedDatabase();
     if (!db)
         throw DatabaseError(QStringLiteral("The local database is used before the caches were set up"));

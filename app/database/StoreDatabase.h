@@ -7,7 +7,9 @@
 // built it (null takes it back); the stores never make one of their own.
 void useStoreDatabase(ChatDBManager *db);
 
-// Throws DatabaseError while no database has been handed in.
+// Throws DatabaseError while no database has been handed in. A large message still being written
+// on its own thread is stored first, so that every use sees the database as if that write had
+// been done at once.
 ChatDBManager &storeDatabase();
 
 // A service text as a column value: a null QString is SQL NULL.

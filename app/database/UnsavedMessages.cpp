@@ -5,6 +5,8 @@
 #include "MessageProvider.h"
 #include "StoreDatabase.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <sqlite3.h>
 
 UnsavedMessages &UnsavedMessages::instance()
@@ -29,20 +31,18 @@ bool UnsavedMessages::retry()
 
 bool UnsavedMessages::writeWaiting()
 {
+    if (m_largeWrite)
+        return true; // the messages wait behind the large one, which is being stored
     while (!m_waiting.empty()) {
         const Waiting &next = m_waiting.front();
         try {
+            if (LargeMessageWrite::suits(next.message) && !m_quitting) {
+                startLargeWrite(next);
+                return true;
+            }
             MessageProvider(next.chatId).insertMessage(next.message, next.shortMsg);
         } catch (const DatabaseError &error) {
-            qCWarning(norvoDb) << "message kept in memory," << m_waiting.size() << "waiting:" << error.message();
-            setFault(faultOf(error.sqliteCode()), error.message());
-            // A connection that SQLite opened read-only stays so: the next try opens the file again.
-            try {
-                storeDatabase().closeConnection();
-            } catch (const DatabaseError &) {
-                // No database object: nothing is open.
-            }
-            return false;
+            return failWrite(error);
         }
         m_waiting.pop_front();
         if (m_waiting.empty())
@@ -50,6 +50,74 @@ bool UnsavedMessages::writeWaiting()
     }
     setFault(Fault::none, {});
     return true;
+}
+
+void UnsavedMessages::startLargeWrite(const Waiting &next)
+{
+    ChatDBManager &db = storeDatabase();
+    db.connection(); // an unusable file refuses the message here, as it would any other
+    SearchIndex &index = db.searchIndex();
+    // The index's own connection writes nothing while the thread indexes the message.
+    index.catchUp();
+    const QString indexPath =
+        index.status() == SearchIndex::Status::unavailable ? QString() : SearchIndex::filePathBeside(db.filePath());
+    MessageProvider(next.chatId).updateShortMsg(next.shortMsg);
+    m_largeWrite = std::make_unique<LargeMessageWrite>(db.filePath(), indexPath, next.chatId, next.message);
+    connect(m_largeWrite.get(), &LargeMessageWrite::finished, this, [this, write = m_largeWrite.get()] {
+        if (m_largeWrite.get() == write)
+            takeLargeWriteOutcome();
+    });
+    // Quitting waits for the write, then stores what waits behind it.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &UnsavedMessages::finishAllWrites,
+            Qt::UniqueConnection);
+    m_largeWrite->start();
+}
+
+void UnsavedMessages::finishLargeWrite()
+{
+    if (!m_largeWrite)
+        return;
+    m_largeWrite->wait();
+    takeLargeWriteOutcome();
+}
+
+void UnsavedMessages::takeLargeWriteOutcome()
+{
+    LargeMessageWrite *write = m_largeWrite.release();
+    write->deleteLater(); // it may be the sender of the signal being handled
+    const std::optional<DatabaseError> error = write->error();
+    if (error) {
+        failWrite(*error);
+        return;
+    }
+    m_waiting.pop_front();
+    if (m_waiting.empty()) {
+        qCInfo(norvoDb) << "every waiting message is stored";
+        setFault(Fault::none, {});
+    } else {
+        // The messages said meanwhile follow at the next turn of the event loop.
+        QTimer::singleShot(0, this, [this] { writeWaiting(); });
+    }
+}
+
+void UnsavedMessages::finishAllWrites()
+{
+    m_quitting = true;
+    finishLargeWrite();
+    writeWaiting();
+}
+
+bool UnsavedMessages::failWrite(const DatabaseError &error)
+{
+    qCWarning(norvoDb) << "message kept in memory," << m_waiting.size() << "waiting:" << error.message();
+    setFault(faultOf(error.sqliteCode()), error.message());
+    // A connection that SQLite opened read-only stays so: the next try opens the file again.
+    try {
+        storeDatabase().closeConnection();
+    } catch (const DatabaseError &) {
+        // No database object: nothing is open.
+    }
+    return false;
 }
 
 void UnsavedMessages::setFault(Fault fault, const QString &detail)
@@ -87,6 +155,7 @@ std::vector<ChatMessage> UnsavedMessages::waitingIn(const QString &chatId) const
 
 void UnsavedMessages::forgetChat(const QString &chatId)
 {
+    finishLargeWrite(); // the message being written is in the database after this
     const auto before = m_waiting.size();
     std::erase_if(m_waiting, [&chatId](const Waiting &waiting) { return waiting.chatId == chatId; });
     if (m_waiting.size() != before)
@@ -95,6 +164,7 @@ void UnsavedMessages::forgetChat(const QString &chatId)
 
 void UnsavedMessages::forgetMessage(const QString &msgId)
 {
+    finishLargeWrite(); // the message being written is in the database after this
     const auto before = m_waiting.size();
     std::erase_if(m_waiting, [&msgId](const Waiting &waiting) { return waiting.message.id == msgId; });
     if (m_waiting.size() != before)
@@ -103,6 +173,8 @@ void UnsavedMessages::forgetMessage(const QString &msgId)
 
 void UnsavedMessages::clearForTesting()
 {
+    finishLargeWrite();
+    m_quitting = false;
     m_waiting.clear();
     setFault(Fault::none, {});
     emit changed();

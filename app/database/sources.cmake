@@ -9,6 +9,7 @@ set(database_SOURCES
     DatabaseLog.cpp DatabaseLog.h
     DateTimeText.cpp DateTimeText.h
     Field.h
+    LargeMessageWrite.cpp LargeMessageWrite.h
     MessageProvider.cpp MessageProvider.h
     PromptProvider.cpp PromptProvider.h
     SearchIndex.cpp SearchIndex.h

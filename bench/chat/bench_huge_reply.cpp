@@ -9,6 +9,7 @@
 #include "core/CacheManager.h"
 #include "core/KVMemoryCache.h"
 #include "core/LoginManager.h"
+#include "database/UnsavedMessages.h"
 #include "shell/NorvoLocalDelegate.h"
 #include "shell/ShellSetup.h"
 #include "startup/FrameReport.h"
@@ -134,7 +135,7 @@ struct Run {
 };
 
 // Shows a chat screen, sends a question whose reply is `body`, and waits until the reply is
-// complete on screen.
+// stored and complete on screen.
 Run streamReply(StreamServer &server, const QByteArray &body, const QString &reportPath)
 {
     server.setBody(body);
@@ -177,7 +178,8 @@ Run streamReply(StreamServer &server, const QByteArray &body, const QString &rep
     resetPeakResident();
     clock.restart();
     chat->send(QStringLiteral("Write a lot"));
-    while (chat->sending())
+    // The reply is complete once it is stored as well (a large one on a thread of its own).
+    while (chat->sending() || UnsavedMessages::instance().isWritingLarge())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     // The screen shows the last blocks a few frames after the reply is complete.
     const qint64 end = clock.elapsed() + 500;

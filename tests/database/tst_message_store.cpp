@@ -2,11 +2,15 @@
 
 #include "database/ChatDBManager.h"
 #include "database/DatabaseError.h"
+#include "database/LargeMessageWrite.h"
 #include "database/MessageProvider.h"
+#include "database/StoreDatabase.h"
+#include "database/UnsavedMessages.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <stdexcept>
 
 namespace {
@@ -20,6 +24,18 @@ ChatMessage textMessage(const QString &id, const QString &text)
     message.id = id;
     message.text = text;
     return message;
+}
+
+// A text long enough to be written on a thread of its own, with `word` in its middle.
+QString largeText(const QString &word)
+{
+    const QString half = QStringLiteral("A line of a very long reply.\n").repeated(LargeMessageWrite::minTextLength / 50 + 1);
+    return half + word + QLatin1Char('\n') + half;
+}
+
+QString storedOrder(const DatabaseFixture &fixture)
+{
+    return fixture.sqlValue("SELECT group_concat(msg_id, ' ') FROM (SELECT msg_id FROM chat_detail ORDER BY id)");
 }
 
 void addChatRow(const QString &chatId)
@@ -37,7 +53,54 @@ class MessageStoreTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { m_fixture.reset(); }
+    void init()
+    {
+        UnsavedMessages::instance().clearForTesting();
+        m_fixture.reset();
+    }
+
+    // A large message is written on a thread of its own. The messages said after it wait behind
+    // it, every use of the database finds it stored, the rows keep the order of the conversation,
+    // and a search finds its words.
+    void aLargeMessageIsStoredInItsPlace()
+    {
+        UnsavedMessages &unsaved = UnsavedMessages::instance();
+        addChatRow("c1");
+        const QString large = largeText(QStringLiteral("needlework"));
+        QVERIFY(unsaved.store("c1", textMessage("q1", "first question"), "first question"));
+        QVERIFY(unsaved.store("c1", textMessage("r1", large), "the long answer"));
+        QVERIFY(unsaved.store("c1", textMessage("q2", "second question"), "second question"));
+
+        const std::vector<ChatMessage> newest = MessageProvider::messagesOf(MessageProvider("c1").latestMessage());
+        QCOMPARE(m_fixture.sqlValue("SELECT last_short_msg FROM chat_conversation"), QString("the long answer"));
+        QCOMPARE(newest.size(), std::size_t(2));
+        QCOMPARE(newest.front().id, QString("r1"));
+        QVERIFY(newest.front().text == large);
+        QCOMPARE(unsaved.waitingIn("c1").size(), std::size_t(1)); // q2, shown from memory meanwhile
+        QTRY_COMPARE(storedOrder(m_fixture), QString("q1 r1 q2"));
+        QCOMPARE(unsaved.count(), 0);
+        QCOMPARE(unsaved.fault(), UnsavedMessages::Fault::none);
+        QCOMPARE(m_fixture.sqlValue("SELECT last_short_msg FROM chat_conversation"), QString("second question"));
+
+        const std::vector<SearchHit> hits = storeDatabase().searchIndex().search(SearchTerms("needlework"), {"user-1"});
+        QCOMPARE(hits.size(), std::size_t(1));
+        QCOMPARE(hits.front().msgId, QString("r1"));
+        // Deleting it afterwards takes it out of the index too.
+        QCOMPARE(MessageProvider("c1").removeLastMessageById("r1"), 1);
+        QVERIFY(storeDatabase().searchIndex().search(SearchTerms("needlework"), {"user-1"}).empty());
+    }
+
+    // Quitting while a large message is written waits for it, then stores what was said after it.
+    void quittingStoresTheLargeMessageAndWhatWaitsBehindIt()
+    {
+        UnsavedMessages &unsaved = UnsavedMessages::instance();
+        QVERIFY(unsaved.store("c1", textMessage("r1", largeText(QStringLiteral("last words")).repeated(20)), {}));
+        QVERIFY(unsaved.store("c1", textMessage("q2", "after it"), {}));
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        QCoreApplication::exec();
+        QCOMPARE(storedOrder(m_fixture), QString("r1 q2"));
+        QCOMPARE(unsaved.count(), 0);
+    }
 
     void pagesOfTwentyWalkBackToTheFirstMessage()
     {

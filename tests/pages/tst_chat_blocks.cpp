@@ -183,9 +183,11 @@ private slots:
             if (end == text.size())
                 break;
         }
+        QTRY_VERIFY(model.isComplete());
         QCOMPARE(model.blocks(), MarkdownBlocks::split(text));
         MarkdownBlockModel whole;
         whole.setText(text);
+        QTRY_VERIFY(whole.isComplete());
         QCOMPARE(model.rows(), whole.rows());
     }
 
@@ -275,6 +277,32 @@ private slots:
             if (block.kind == MarkdownBlock::Kind::table)
                 QCOMPARE(block.tableHeader, block.opensBlock ? QString() : header);
         }
+    }
+
+    // Megabytes that arrive at once (between two refreshes of a fast reply) are cut a step at a
+    // time: each change of the text or frame cuts a bounded part of what is new, and the model
+    // ends with the blocks of the whole text.
+    void aHugeTextIsCutAStepAtATime()
+    {
+        QString text;
+        for (int i = 0; text.size() < 12 * MarkdownBlockModel::newCutPerStep; ++i)
+            text += QStringLiteral("Paragraph %1 with some words in it.\n\n").arg(i)
+                + (i % 500 == 0 ? QStringLiteral("```\ncode %1\n```\n").arg(i) : QString());
+        MarkdownBlockModel model;
+        model.setText(text.left(1000));
+        int steps = 0;
+        qsizetype cut = model.cutLength();
+        connect(&model, &QAbstractItemModel::rowsInserted, this, [&] {
+            ++steps;
+            QVERIFY(model.cutLength() - cut <= MarkdownBlockModel::newCutPerStep);
+            cut = model.cutLength();
+        });
+        model.setText(text);
+        QCOMPARE(model.cutLength(), 1000 + MarkdownBlockModel::newCutPerStep);
+        QTRY_VERIFY(model.isComplete());
+        QCOMPARE(model.cutLength(), text.size());
+        QVERIFY(steps >= 12);
+        QCOMPARE(model.blocks(), MarkdownBlocks::split(text));
     }
 
     void quoteBodyDropsTheMarkers()

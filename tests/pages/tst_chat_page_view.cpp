@@ -1244,6 +1244,57 @@ private slots:
         closeTopChat();
     }
 
+    // A table longer than one block is cut into pieces between its rows. Every piece on screen is
+    // drawn as a table under the table's shaded header row, never as a paragraph of pipes; the
+    // last rows arrive in a later piece, under the same header.
+    void aLongTableIsDrawnAsATableInEveryPiece()
+    {
+        ThemeHost::instance().setMode(NorvoTheme::Mode::light);
+        QString table = QStringLiteral("| n | square |\n|---|---|\n");
+        int rows = 0;
+        for (; table.size() < 3 * 4096; ++rows)
+            table += QStringLiteral("| %1 | %2 |\n").arg(rows).arg(rows * rows);
+        openChatWith({table.trimmed()});
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = topConversation()) && list->property("count").toInt() == 1);
+        QQuickItem *reply = nullptr;
+        const QString lastRow = QString::number(rows - 1);
+        // The piece drawn lowest on screen: the one with the last rows.
+        const auto lowestPiece = [&]() -> QQuickItem * {
+            QQuickItem *lowest = nullptr;
+            for (QQuickItem *piece : OffscreenQuickWindow::findItems(reply, "tableBlock")) {
+                if (shown(piece) && (!lowest || sceneRect(piece).top() > sceneRect(lowest).top()))
+                    lowest = piece;
+            }
+            return lowest;
+        };
+        QTRY_VERIFY((reply = delegateAt(list, 0)) && lowestPiece()
+                    && documentOf(OffscreenQuickWindow::findItem(lowestPiece(), "markdownBlock"))->toPlainText().contains(lastRow));
+        QVERIFY(OffscreenQuickWindow::findItems(reply, "tableBlock").size() >= 2);
+        for (QQuickItem *edit : OffscreenQuickWindow::findItems(reply, "markdownBlock"))
+            QVERIFY2(!documentOf(edit)->toPlainText().contains(QLatin1Char('|')), qPrintable(documentOf(edit)->toPlainText().left(80)));
+
+        QQuickItem *tableText = OffscreenQuickWindow::findItem(lowestPiece(), "markdownBlock");
+        QTextDocument *document = documentOf(tableText);
+        QTextTable *cells = nullptr;
+        for (QTextFrame *frame : document->rootFrame()->childFrames())
+            cells = cells ? cells : qobject_cast<QTextTable *>(frame);
+        QVERIFY(cells);
+        QCOMPARE(cells->cellAt(0, 0).firstCursorPosition().block().text(), QString("n"));
+        QCOMPARE(cells->cellAt(0, 1).firstCursorPosition().block().text(), QString("square"));
+        QCOMPARE(cells->cellAt(cells->rows() - 1, 0).firstCursorPosition().block().text(), lastRow);
+        QVERIFY(cells->cellAt(1, 0).firstCursorPosition().block().text() != QLatin1String("0"));
+        // The header row is shaded in this piece too: left of its first cell's text.
+        const QTextBlock headerCell = cells->cellAt(0, 0).firstCursorPosition().block();
+        const QRectF headerRect = document->documentLayout()->blockBoundingRect(headerCell);
+        const QPoint padding = tableText->mapToScene(QPointF(headerRect.left() - 3, headerRect.center().y())).toPoint();
+        QVERIFY(QRectF(QPointF(0, 0), QSizeF(view.window()->size())).contains(padding));
+        saveScreenshot(QStringLiteral("chat-long-table"));
+        const QImage grab = view.window()->grabWindow();
+        QVERIFY2(near(grab.pixel(padding), QColor("#E6E8EB").rgb(), 3), qPrintable(QColor(grab.pixel(padding)).name()));
+        closeTopChat();
+    }
+
     // A drag from one paragraph into the next selects across both, Ctrl+A inside the reply selects
     // all of it, Ctrl+C copies it; a vertical drag on text selects and does not scroll the list.
     void selectionRunsAcrossTheBlocksOfAReply()

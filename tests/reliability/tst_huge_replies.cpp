@@ -16,6 +16,7 @@
 #include "core/LoginManager.h"
 #include "core/Platform.h"
 #include "database/MessageProvider.h"
+#include "database/UnsavedMessages.h"
 #include "network/ReplyLimit.h"
 #include "shell/NorvoLocalDelegate.h"
 #include "shell/NorvoLocalManager.h"
@@ -32,9 +33,10 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int replyWait = 600000; // ms: a debug build on a busy machine is slow, but never stuck
-// The longest the window may go without a frame while a reply streams. Far above the goal of
-// about 100 ms, because the tests run unoptimised on a shared machine (intervals of about 2 s were
-// seen there while other builds ran); the fault this catches froze the window for minutes.
+// The longest the window may go without a frame while a reply streams and while it is stored. Far
+// above the goal of about 100 ms, because the tests run unoptimised on a shared machine (intervals
+// of about 2 s were seen there while other builds ran); the faults this catches froze the window
+// for minutes while the reply streamed, and for 5 to 18 s while it was stored.
 constexpr double longestFrameMs = 5000;
 
 // A reply of at least `size` characters of Markdown (paragraphs, a list, a code fence, again and
@@ -138,14 +140,17 @@ private:
         });
     }
 
-    // Every frame interval while the reply streamed was short. Storing the finished reply (a
-    // single message of megabytes, written and indexed at once) is measured and printed, but not
-    // bounded here.
+    // Every frame interval while the reply streamed was short, and so was every one after it,
+    // while the finished reply (a single message of megabytes) was written and indexed.
     void checkTheWindowKeptDrawing()
     {
         QVERIFY(framesWhileStreaming > 0);
         const qsizetype framesAtTheEnd = frameIntervals(reportPath).size();
         QTRY_VERIFY_WITH_TIMEOUT(frameIntervals(reportPath).size() > framesAtTheEnd, replyWait);
+        // The frames drawn while it was written count too (waited for here without holding the window).
+        QTRY_VERIFY_WITH_TIMEOUT(!UnsavedMessages::instance().isWritingLarge(), replyWait);
+        const qsizetype framesWhileStoring = frameIntervals(reportPath).size();
+        QTRY_VERIFY_WITH_TIMEOUT(frameIntervals(reportPath).size() > framesWhileStoring, replyWait);
         const QList<double> intervals = frameIntervals(reportPath);
         const QList<double> streaming = intervals.first(framesWhileStreaming);
         const double longest = *std::max_element(streaming.begin(), streaming.end());
@@ -154,6 +159,8 @@ private:
               "(storing the reply) %.1f ms",
               qlonglong(streaming.size()), longest, atTheEnd);
         QVERIFY2(longest < longestFrameMs, qPrintable(QStringLiteral("a frame came after %1 ms").arg(longest)));
+        QVERIFY2(atTheEnd < longestFrameMs,
+                 qPrintable(QStringLiteral("a frame came %1 ms after the reply ended").arg(atTheEnd)));
     }
 
     QStringList storedTexts() const
@@ -213,8 +220,8 @@ private slots:
         QVERIFY(!chat()->retryVisible());
         QCOMPARE(chat()->messages()->newest().text.size(), text.size());
         QVERIFY(chat()->messages()->newest().text == text);
-        QVERIFY(storedTexts().constLast() == text);
         checkTheWindowKeptDrawing();
+        QVERIFY(storedTexts().constLast() == text);
     }
 
     // Past 8 MB the exchange ends: the text so far stays (shown and stored), a notice says why,
@@ -242,10 +249,10 @@ private slots:
         QVERIFY2(kept.size() > ReplyLimit::maxBytes - 4096 && kept.size() <= ReplyLimit::maxBytes,
                  qPrintable(QString::number(kept.size())));
         QVERIFY(text.startsWith(kept));
+        checkTheWindowKeptDrawing();
         const QStringList stored = storedTexts();
         QCOMPARE(stored.constLast(), NorvoLocalManager::of().text("replyTooLong"));
         QVERIFY(stored.at(stored.size() - 2) == kept);
-        checkTheWindowKeptDrawing();
     }
 
     // One 20 MB line without a line end on the direct route: the line is not waited for past the
@@ -263,8 +270,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(chat() && !chat()->sending(), replyWait);
         QVERIFY(chat()->retryVisible());
         QCOMPARE(chat()->messages()->newest().text, NorvoLocalManager::of().text("replyTooLong"));
-        QCOMPARE(storedTexts().constLast(), NorvoLocalManager::of().text("replyTooLong"));
         checkTheWindowKeptDrawing();
+        QCOMPARE(storedTexts().constLast(), NorvoLocalManager::of().text("replyTooLong"));
     }
 };
 
