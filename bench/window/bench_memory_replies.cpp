@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int replies = 200;
-constexpr int replyChars = 3000;
+constexpr int replyChars = 4000;
 const QString chatName = QStringLiteral("Many replies");
 const QString otherChat = QStringLiteral("Another chat");
 // The closed chat's objects are deleted later on the event loop; readings wait this long.
