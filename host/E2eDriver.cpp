@@ -133,6 +133,7 @@ E2eDriver::E2eDriver(QObject *parent)
     for (QWindow *window : QGuiApplication::topLevelWindows())
         window->requestActivate();
     connect(&m_server, &QLocalServer::newConnection, this, &E2eDriver::accept);
+    m_clock.start();
 }
 
 bool E2eDriver::listen(const QString &path)
@@ -199,6 +200,8 @@ QByteArray E2eDriver::handle(const QByteArray &line)
             const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
             QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, command.value(QStringLiteral("dy")).toInt()),
                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            // Views take the wheel's speed from the events' times, as a hand turns it.
+            wheel.setTimestamp(ulong(m_clock.elapsed()));
             QGuiApplication::sendEvent(window, &wheel);
         } else if (name == QLatin1String("type")) {
             QQuickWindow *window = mainWindow();

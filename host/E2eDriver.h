@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QObject>
 #include <QPointer>
@@ -44,4 +45,5 @@ private:
     QByteArray handle(const QByteArray &line);
 
     QLocalServer m_server;
+    QElapsedTimer m_clock; // the time of input events
 };

@@ -16,8 +16,6 @@
 namespace {
 
 const QString userId = QStringLiteral("bench-user");
-// Long enough for the longest reply of a benchmark (the service stops at four characters a token).
-constexpr qint64 chatMaxTokens = 40000;
 constexpr double displayIntervalMs = 1000.0 / 60;
 
 QString chatId(int index) { return QStringLiteral("bench-chat-%1").arg(index); }
@@ -98,8 +96,8 @@ bool WindowSession::seedService(const std::vector<SeedChat> &chats)
     return ok;
 }
 
-// The program's files, written by the app's own storage: the signed-in session, the chats with a
-// token limit long enough for the longest reply, and their messages.
+// The program's files, written by the app's own storage: the signed-in session, the chats and
+// their messages.
 void WindowSession::seedProgram(const std::vector<SeedChat> &chats)
 {
     qputenv("NORVO_DOCUMENTS_DIR", m_home.filePath(QStringLiteral("documents")).toUtf8());
@@ -117,7 +115,6 @@ void WindowSession::seedProgram(const std::vector<SeedChat> &chats)
     ChatConversationProvider conversations;
     conversations.syncChatList2Db(list);
     for (int i = 0; i < int(chats.size()); ++i) {
-        conversations.saveMaxTokens(chatId(i), chatMaxTokens);
         const QStringList &messages = chats[i].messages;
         CacheManager::instance().db()->transaction([&] {
             MessageProvider provider(chatId(i));

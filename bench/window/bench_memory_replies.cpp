@@ -33,11 +33,17 @@ bool askAndWait(WindowSession &session, int number)
 qint64 residentAfterReopening(WindowSession &session)
 {
     NorvoProcess &program = session.program();
-    if (!session.openChat(otherChat) || !session.openChat(chatName))
+    if (!session.openChat(otherChat) || !session.openChat(chatName)) {
+        std::fputs("the chat could not be closed and opened again\n", stderr);
+        session.screenshot(QStringLiteral("memory-replies-failed"));
         return 0;
+    }
     // The newest page is shown again: the newest reply is on screen.
-    if (!program.waitShown(NorvoProcess::showing(QStringLiteral("End of the reply."), true), 30000))
+    if (!program.waitShown(NorvoProcess::showing(QStringLiteral("End of the reply."), true), 30000)) {
+        std::fputs("the reopened chat does not show the newest reply's end\n", stderr);
+        session.screenshot(QStringLiteral("memory-replies-failed"));
         return 0;
+    }
     QThread::msleep(settleMs);
     return residentBytesOf(program.processId());
 }

@@ -195,10 +195,12 @@ ModelResult BuiltInResponder::reply(const std::vector<ChatMessage> &messages, in
                                     const ReplyShape &shape, const FragmentSink &sink)
 {
     std::string text = replyText(messages);
+    // A lengthened reply is asked for by the developer, not by the chat: it keeps its length
+    // whatever the chat's token limit. Otherwise the reply stops where the budget ends, the way a
+    // model's does.
     if (shape.minChars > 0)
         text = lengthened(std::move(text), shape.minChars);
-    // Honour the token limit the way a model does: the reply stops where the budget ends.
-    if (maxTokens > 0 && static_cast<std::int64_t>(text.size()) > std::int64_t { maxTokens } * 4) {
+    else if (maxTokens > 0 && static_cast<std::int64_t>(text.size()) > std::int64_t { maxTokens } * 4) {
         size_t cut = static_cast<size_t>(maxTokens) * 4;
         while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80)
             --cut;
