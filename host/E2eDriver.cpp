@@ -11,6 +11,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWheelEvent>
 #include <cstdio>
 #include <functional>
 #include <stdexcept>
@@ -190,6 +191,15 @@ QByteArray E2eDriver::handle(const QByteArray &line)
                 ? QPointF(command.value(QStringLiteral("dx")).toDouble(), command.value(QStringLiteral("dy")).toDouble())
                 : QPointF(item->width() / 2, item->height() / 2);
             QTest::mouseClick(mainWindow(), Qt::LeftButton, Qt::NoModifier, item->mapToScene(local).toPoint());
+        } else if (name == QLatin1String("wheel")) {
+            // A mouse wheel over the item's centre: "dy" in eighths of a degree (120 is one notch,
+            // positive turns away from the user, scrolling up).
+            QQuickItem *item = findItem(command);
+            QQuickWindow *window = mainWindow();
+            const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, command.value(QStringLiteral("dy")).toInt()),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(window, &wheel);
         } else if (name == QLatin1String("type")) {
             QQuickWindow *window = mainWindow();
             if (!window->activeFocusItem())

@@ -18,6 +18,8 @@ class QQuickWindow;
 // Commands:
 //   {"cmd":"find","name":N | "text":T [,"contains":true] [,"index":i]} -> found, x, y, width, height
 //   {"cmd":"click", <item as for find> [,"dx":x,"dy":y]}    clicks the centre (or a point inside)
+//   {"cmd":"wheel", <item>, "dy":D}                          turns the mouse wheel over its centre
+//                                                            (D in eighths of a degree, + = up)
 //   {"cmd":"type","text":T}                                  types into the item with the focus
 //   {"cmd":"key","key":"Return"|"Enter"|"Escape"|"Backspace"|"Tab"}
 //   {"cmd":"get", <item>, "property":P}                      -> value

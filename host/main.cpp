@@ -8,9 +8,13 @@
 #include <QGuiApplication>
 #include <QNetworkInformation>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #ifdef NORVO_E2E_DRIVER
@@ -45,22 +49,56 @@ QQuickWindow *mainWindow()
     return nullptr;
 }
 
-// With NORVO_REPORT_FIRST_FRAME set, prints "norvo first frame <ns>" once, when the window has
-// shown its first frame: the steady (monotonic) clock in nanoseconds, so that a start-up benchmark
-// can compare it with the moment it started the program.
-void reportFirstFrame()
+// Prints "norvo <what> <ns>" once, at the first frame drawn after `inScene` held for the scene
+// being drawn: the steady (monotonic) clock in nanoseconds, so that a start-up benchmark can
+// compare it with the moment it started the program. `inScene` runs while the scene is
+// synchronised (the UI thread waits then, whatever the render loop), until it holds.
+void reportFrameOnce(QQuickWindow *window, const char *what, std::function<bool()> inScene)
+{
+    struct Watch {
+        std::atomic<bool> seen = false;
+        QMetaObject::Connection sync;
+        QMetaObject::Connection swap;
+    };
+    auto watch = std::make_shared<Watch>();
+    watch->sync = QObject::connect(window, &QQuickWindow::beforeSynchronizing, window,
+                                   [watch, inScene = std::move(inScene)] {
+                                       if (!inScene())
+                                           return;
+                                       QObject::disconnect(watch->sync);
+                                       watch->seen = true;
+                                   }, Qt::DirectConnection);
+    watch->swap = QObject::connect(window, &QQuickWindow::frameSwapped, window, [watch, what] {
+        if (!watch->seen)
+            return;
+        QObject::disconnect(watch->swap);
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::printf("norvo %s %lld\n", what,
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+        std::fflush(stdout);
+    }, Qt::DirectConnection);
+}
+
+// Whether the scene holds a screen of the router (a Controls page): the controls are loaded and
+// the first screen is built with them.
+bool showsAScreen(const QQuickItem *item)
+{
+    if (item->inherits("QQuickPage") && item->isVisible())
+        return true;
+    const QList<QQuickItem *> children = item->childItems();
+    return std::any_of(children.begin(), children.end(), showsAScreen);
+}
+
+// With NORVO_REPORT_FIRST_FRAME set, prints "norvo first frame <ns>" at the window's first frame
+// and "norvo ready <ns>" at the first frame that shows a screen of the application (the splash
+// screen, with the controls loaded).
+void reportStartFrames()
 {
     QQuickWindow *window = mainWindow();
     if (qEnvironmentVariableIsEmpty("NORVO_REPORT_FIRST_FRAME") || !window)
         return;
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection] {
-        QObject::disconnect(*connection);
-        const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        std::printf("norvo first frame %lld\n",
-                    static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-        std::fflush(stdout);
-    });
+    reportFrameOnce(window, "first frame", [] { return true; });
+    reportFrameOnce(window, "ready", [window] { return showsAScreen(window->contentItem()); });
 }
 
 } // namespace
@@ -92,7 +130,7 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    reportFirstFrame();
+    reportStartFrames();
     FrameReport::startIfAsked(mainWindow());
 #ifdef NORVO_E2E_DRIVER
     E2eDriver::startFromEnvironment(&application);

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Norvo
 
@@ -11,6 +12,8 @@ ColumnLayout {
     readonly property color accent: "#337BF6"
     visible: settings.available
     spacing: 8
+    // The switch and the slider in the theme's blue (the style's own accent is another colour).
+    Material.accent: ThemeHost.colors.accentColor
 
     // The popup's content is made afresh each time it opens.
     Component.onCompleted: settings.load()

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Norvo
 
@@ -46,9 +47,11 @@ Page {
         sequences: KeyboardShortcuts.sequences("textReset")
         onActivated: DeviceSettings.resetTextSize()
     }
-    // Escape stops a reply being received (or leaves the edit); an open panel takes it first.
+    // Escape stops a reply being received (or leaves the edit); an open panel takes it first, and
+    // so does a screen opened over the chat (the settings panel stays painted over it).
     Shortcut {
-        enabled: page.visible && (pageState.stopVisible || pageState.editingMessageId.length > 0)
+        enabled: page.visible && XRouter.depth > 0 && XRouter.topRouteKey() === page.routeKey
+                 && (pageState.stopVisible || pageState.editingMessageId.length > 0)
         sequences: KeyboardShortcuts.sequences("escape")
         onActivated: pageState.escape()
     }
@@ -318,17 +321,21 @@ Page {
                 }
 
                 HoverHandler { id: rowHover; enabled: pageState.desktopStyle }
-                // Phones: a long press opens the message's actions.
-                TapHandler {
-                    enabled: !pageState.desktopStyle
-                    onLongPressed: messageMenu.item.popup()
+                // Phones: a long press opens the message's actions. The handler lies over the
+                // message and only watches the press (a passive grab), so it sees it before the
+                // text, which takes it to select, and a short tap or a drag still reaches the text.
+                Item {
+                    visible: !pageState.desktopStyle
+                    anchors.fill: parent
+                    z: 3
+                    TapHandler { onLongPressed: messageMenu.item.popup() }
                 }
                 Loader {
                     id: messageMenu
                     active: !pageState.desktopStyle
                     sourceComponent: Menu {
                         objectName: "messageMenu"
-                        MenuItem { text: NorvoLocalManager.texts.messageCopy; onTriggered: pageState.copyMessage(bubbleRow.messageId) }
+                        MenuItem { objectName: "messageMenuCopy"; text: NorvoLocalManager.texts.messageCopy; onTriggered: pageState.copyMessage(bubbleRow.messageId) }
                         MenuItem {
                             visible: bubbleRow.messageId === pageState.newestQuestionId
                             height: visible ? implicitHeight : 0
@@ -586,6 +593,7 @@ Page {
                         id: input
                         objectName: "input"
                         placeholderText: page.zh ? "输入文本" : "Message"
+                        placeholderTextColor: ThemeHost.colors.secondaryTextColor
                         wrapMode: TextArea.Wrap
                         color: ThemeHost.colors.textColor
                         font.pixelSize: 15
@@ -674,6 +682,8 @@ Page {
             implicitHeight: settingsColumn.implicitHeight + 40
             radius: 10
             color: page.dark ? "#131313" : "white"
+            // The sliders and the switch in the theme's blue (the style's own accent is another colour).
+            Material.accent: ThemeHost.colors.accentColor
             // Taller than the window (the own-key model choice adds to it): the content scrolls.
             Flickable {
                 id: settingsScroller
@@ -721,6 +731,7 @@ Page {
                     }
                     Slider {
                         id: slider
+                        objectName: "maxTokensSlider"
                         Layout.fillWidth: true
                         from: 0
                         to: 1

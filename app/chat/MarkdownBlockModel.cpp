@@ -51,7 +51,7 @@ void MarkdownBlockModel::setText(const QString &text)
         const MarkdownBlock &now = m_rows[i];
         const MarkdownBlock *old = i - firstRow < oldRows.size() ? &oldRows[i - firstRow] : nullptr;
         const bool same = old && old->kind == now.kind && old->language == now.language
-            && old->opensBlock == now.opensBlock
+            && old->opensBlock == now.opensBlock && old->tableHeader == now.tableHeader
             && QStringView(oldText).mid(old->start, old->length) == QStringView(m_text).mid(now.start, now.length);
         if (!same)
             emit dataChanged(index(int(i)), index(int(i)));
@@ -110,8 +110,9 @@ QString MarkdownBlockModel::rowText(size_t row) const
         return MarkdownBlocks::codeBody(view, block.opensBlock);
     case MarkdownBlock::Kind::quote:
         return MarkdownBlocks::quoteBody(view);
-    case MarkdownBlock::Kind::text:
     case MarkdownBlock::Kind::table:
+        return MarkdownBlocks::tableBody(view, block.tableHeader);
+    case MarkdownBlock::Kind::text:
         break;
     }
     return view.toString();

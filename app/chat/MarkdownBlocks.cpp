@@ -120,6 +120,7 @@ std::vector<MarkdownBlock> MarkdownBlocks::split(QStringView text, qsizetype bas
     bool blockOpens = true; // whether the open block is the first piece of its block
     bool blockIsList = false;
     bool blankSeen = false;
+    QString tableHeader; // the open table's header and delimiter rows
     // The open code fence, and the start of its piece being read.
     std::optional<MarkdownFence> fence;
     qsizetype pieceStart = 0;
@@ -138,8 +139,11 @@ std::vector<MarkdownBlock> MarkdownBlocks::split(QStringView text, qsizetype bas
     };
     auto closeBlock = [&] {
         // A piece that goes on in a later one holds a line at least; with none yet, it is no block.
-        if (blockStart >= 0 && blockEnd > blockStart)
-            blocks.push_back({base + blockStart, blockEnd - blockStart, blockKind, {}, blockOpens, {}});
+        if (blockStart >= 0 && blockEnd > blockStart) {
+            const bool carriesHeader = blockKind == Kind::table && !blockOpens;
+            blocks.push_back({base + blockStart, blockEnd - blockStart, blockKind, {}, blockOpens, {},
+                              carriesHeader ? tableHeader : QString()});
+        }
         blockStart = -1;
         blockKind = Kind::text;
         blockOpens = true;
@@ -155,6 +159,7 @@ std::vector<MarkdownBlock> MarkdownBlocks::split(QStringView text, qsizetype bas
         pieceOpensFence = false;
     } else if (continued && continued->kind != Kind::text) {
         openBlock(0, continued->kind, false);
+        tableHeader = continued->tableHeader;
     }
 
     qsizetype pos = 0;
@@ -206,7 +211,10 @@ std::vector<MarkdownBlock> MarkdownBlocks::split(QStringView text, qsizetype bas
         } else if (!(blockIsList && indented)
                    && (isQuoteLine(line) || (line.contains(QLatin1Char('|')) && isTableDelimiter(lineFrom(text, span.next))))) {
             closeBlock();
-            openBlock(pos, isQuoteLine(line) ? Kind::quote : Kind::table, true);
+            const bool isTable = !isQuoteLine(line);
+            openBlock(pos, isTable ? Kind::table : Kind::quote, true);
+            if (isTable)
+                tableHeader = text.mid(pos, lineAt(text, span.next).end - pos).toString();
             blockEnd = lineEnd;
         } else {
             const bool listGoesOn = blockIsList && (isListItem(line) || indented);
@@ -261,4 +269,14 @@ QString MarkdownBlocks::quoteBody(QStringView block)
         lines << line.toString();
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+QString MarkdownBlocks::tableBody(QStringView block, const QString &tableHeader)
+{
+    if (tableHeader.isEmpty())
+        return block.toString();
+    QString body = tableHeader;
+    body += QLatin1Char('\n');
+    body += block;
+    return body;
 }

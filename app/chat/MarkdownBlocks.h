@@ -16,7 +16,9 @@
 // inside a surrogate pair). A growing reply then only ever renders its last piece again, whatever
 // the size of the block it is in. The pieces of a code fence, quote or table after the first
 // (`opensBlock` false) keep the kind of their block, and code pieces hold code lines only and
-// carry the fence, so that cutting can go on from the start of any piece.
+// carry the fence, so that cutting can go on from the start of any piece. A table is cut between
+// its rows only, and its later pieces carry its header row and delimiter row, so that each piece
+// is shown as a table of its own under the same header.
 struct MarkdownFence {
     QChar character;
     int length = 0;
@@ -34,6 +36,9 @@ struct MarkdownBlock {
     // goes on in the block before (a code piece then does not start with the fence's opening line).
     bool opensBlock = true;
     MarkdownFence fence; // code only
+    // A later piece of a table: the table's header row and delimiter row (two lines, no line
+    // feed at the end), which the piece is shown under. Empty for every other block.
+    QString tableHeader;
     bool operator==(const MarkdownBlock &) const = default;
 };
 
@@ -48,4 +53,6 @@ std::vector<MarkdownBlock> split(QStringView text, qsizetype base = 0, const Mar
 QString codeBody(QStringView block, bool opensFence = true);
 // The Markdown a quote holds: its lines without their quote markers.
 QString quoteBody(QStringView block);
+// The Markdown a table piece is shown as: a later piece under the header it carries.
+QString tableBody(QStringView block, const QString &tableHeader);
 }

@@ -30,9 +30,9 @@ ProgramRun::~ProgramRun()
     }
 }
 
-std::optional<double> ProgramRun::waitForFirstFrame(int timeoutMs)
+std::optional<double> ProgramRun::waitForReport(const QByteArray &what, int timeoutMs)
 {
-    static const QByteArray marker = "norvo first frame ";
+    const QByteArray marker = "norvo " + what + ' ';
     const QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
         m_output += m_process.readAllStandardOutput();
@@ -51,7 +51,12 @@ std::optional<double> ProgramRun::waitForFirstFrame(int timeoutMs)
 
 qint64 ProgramRun::residentBytes() const
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(m_process.processId()));
+    return residentBytesOf(m_process.processId());
+}
+
+qint64 residentBytesOf(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
@@ -59,6 +64,20 @@ qint64 ProgramRun::residentBytes() const
             return line.mid(6).trimmed().split(' ').front().toLongLong() * 1024;
     }
     return 0;
+}
+
+QProcessEnvironment firstStartEnvironment(const QTemporaryDir &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    environment.insert(QStringLiteral("NORVO_CONFIG_DIR"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("xdg")));
+    environment.insert(QStringLiteral("NORVO_DOCUMENTS_DIR"), home.filePath(QStringLiteral("documents")));
+    environment.insert(QStringLiteral("NORVO_SERVICE_URL"), QStringLiteral("http://127.0.0.1:9/norvo/"));
+    environment.insert(QStringLiteral("NORVO_OPENAI_URL"), QStringLiteral("http://127.0.0.1:9"));
+    environment.insert(QStringLiteral("NORVO_PAGES_URL"), QStringLiteral("http://127.0.0.1:9"));
+    return environment;
 }
 
 double median(std::vector<double> values)

@@ -154,6 +154,6 @@ int main(int argc, char *argv[])
     }
     std::fprintf(stderr, "resident: norvo %.1f MB, minimal window %.1f MB (medians of %d)\n", norvoMedian / 1048576,
                  minimalMedian / 1048576, runs);
-    std::printf("bench memory-1k-chats-10k-messages-vs-minimal-window: %.2f (goal <= 2.0)\n", norvoMedian / minimalMedian);
+    std::printf("bench memory-1k-chats-10k-messages-vs-minimal-window: %.2f (goal <= 1.5)\n", norvoMedian / minimalMedian);
     return 0;
 }

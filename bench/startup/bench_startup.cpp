@@ -17,15 +17,7 @@ int main(int argc, char *argv[])
     std::vector<double> norvo, minimal;
     for (int run = 0; run < runs; ++run) {
         QTemporaryDir home;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-        environment.insert(QStringLiteral("NORVO_CONFIG_DIR"), home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("xdg")));
-        environment.insert(QStringLiteral("NORVO_DOCUMENTS_DIR"), home.filePath(QStringLiteral("documents")));
-        environment.insert(QStringLiteral("NORVO_SERVICE_URL"), QStringLiteral("http://127.0.0.1:9/norvo/"));
-        environment.insert(QStringLiteral("NORVO_OPENAI_URL"), QStringLiteral("http://127.0.0.1:9"));
-        environment.insert(QStringLiteral("NORVO_PAGES_URL"), QStringLiteral("http://127.0.0.1:9"));
+        const QProcessEnvironment environment = firstStartEnvironment(home);
         {
             ProgramRun floor(QStringLiteral(NORVO_MINIMAL_WINDOW_PATH), environment);
             const auto seconds = floor.waitForFirstFrame();

@@ -21,6 +21,7 @@
 #include "network/Api.h"
 #include "shell/Dialogs.h"
 #include "shell/NorvoLocalManager.h"
+#include "shell/ThemeHost.h"
 #include "shell/XRouter.h"
 
 #include <QDir>
@@ -152,6 +153,22 @@ private:
         QTRY_VERIFY2_WITH_TIMEOUT(newestText().endsWith(echo), qPrintable(newestText()), serviceWait);
     }
 
+    // The hues (in steps of ten degrees) of the strongly coloured pixels drawn inside `item`.
+    QSet<int> coloursDrawn(QQuickItem *item) const
+    {
+        const QImage frame = view->window()->grabWindow();
+        const QRect area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).toAlignedRect() & frame.rect();
+        QSet<int> hues;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor pixel = frame.pixelColor(x, y);
+                if (pixel.hslSaturation() > 100 && pixel.lightness() > 60 && pixel.lightness() < 230)
+                    hues.insert(pixel.hslHue() / 10);
+            }
+        }
+        return hues;
+    }
+
     void saveScreenshot(const QString &name) const
     {
         const QString folder = qEnvironmentVariable("NORVO_SCREENSHOT_DIR");
@@ -226,8 +243,14 @@ private slots:
         QVERIFY(large->property("chosen").toBool());
         QVERIFY(!shownItem("modelRow_gpt-3.5-turbo")->property("chosen").toBool());
 
-        // The temperature starts at 1.0 when switched on; three steps down with the keys.
+        // The temperature starts at 1.0 when switched on; three steps down with the keys. The
+        // switch, on, and the sliders are drawn in the theme's blue.
         view->click(shownItem("temperatureSwitch"));
+        const QColor accent = ThemeHost::instance().colors().accentColor;
+        for (QQuickItem *control : {shownItem("temperatureSwitch"), shownItem("maxTokensSlider")}) {
+            QVERIFY(control);
+            QTRY_VERIFY2(coloursDrawn(control) == QSet<int>{accent.hslHue() / 10}, qPrintable(control->objectName()));
+        }
         QQuickItem *slider = nullptr;
         QTRY_VERIFY((slider = shownItem("temperatureSlider")));
         QCOMPARE(shownItem("temperatureValue")->property("text").toString(), QString("1.0"));

@@ -300,6 +300,55 @@ private:
         QTRY_COMPARE(Dialogs::instance().count(), 0);
     }
 
+
+    // Opens one of the dialogs with entry fields the way a user reaches it: the list's add
+    // button, the own-key route, the prompt editor's route, the account panel's change-name action.
+    void openDialog(const QString &dialog)
+    {
+        if (dialog == "newChat") {
+            view->click(view->findItem("addButton"));
+        } else if (dialog == "apiKey") {
+            QVERIFY(XRouter::router().push("chargeAppKeyName", {{"channelType", "2"}}));
+        } else if (dialog == "prompt") {
+            QVERIFY(XRouter::router().push("addChangePromptsName", {{"isAdd", "1"}}));
+        } else if (dialog == "settings") {
+            QVERIFY(XRouter::router().push("settingName"));
+        } else if (dialog == "rename") {
+            QVERIFY(XRouter::router().push("changeName"));
+            QQuickItem *action = nullptr;
+            QTRY_VERIFY((action = shownItem("changeNameAction")) && view->isOnTop(action));
+            QTRY_VERIFY(!view->findItem("router")->property("busy").toBool());
+            view->click(action);
+        } else {
+            QFAIL(qPrintable("no such dialog: " + dialog));
+        }
+    }
+
+    // The item that holds the keys lies in `field` (a field's own text edit included).
+    bool hasTheKeys(QQuickItem *field) const
+    {
+        return OffscreenQuickWindow::isWithin(view->window()->activeFocusItem(), field);
+    }
+
+    // The toast as drawn, or "" while none shows.
+    QString toastShown() const
+    {
+        QQuickItem *text = view->findItem(QStringLiteral("toastText"));
+        return text && OffscreenQuickWindow::isShown(text) ? text->property("text").toString() : QString();
+    }
+
+    // The dialogs with entry fields: the item that marks each on screen and its first field.
+    static void addDialogs()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("new chat") << "newChat" << "namePage" << "nameField";
+        QTest::newRow("add API key") << "apiKey" << "addKeySheet" << "keyField";
+        QTest::newRow("prompt editor") << "prompt" << "promptSheet" << "promptTitleField";
+        QTest::newRow("change name") << "rename" << "nameEditor" << "nameField";
+    }
+
 private slots:
     void initTestCase()
     {
@@ -764,6 +813,211 @@ private slots:
         QTRY_COMPARE(XRouter::router().depth(), 1);
         QTRY_VERIFY(!shownItem("backButton"));
         QTRY_VERIFY(row("Alpha"));
+    }
+
+    // A dialog opens with the keys in its first field: typing goes there without a click. The
+    // name editor starts on the current name, selected, so that typing replaces it.
+    void dialogOpensWithTheKeysInItsFirstField_data() { addDialogs(); }
+    void dialogOpensWithTheKeysInItsFirstField()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, sheet);
+        QFETCH(QString, field);
+        QVERIFY(openLayout(false));
+        QTRY_VERIFY_WITH_TIMEOUT(row("Alpha"), serviceWait);
+        openDialog(dialog);
+        QQuickItem *input = nullptr;
+        QTRY_VERIFY((input = shownItem(field)) && view->isOnTop(input));
+        QTRY_VERIFY(hasTheKeys(input));
+        const QQuickItem *currentName = shownItem("currentName");
+        const QString current = dialog == "rename" ? currentName->property("text").toString() : QString();
+        QVERIFY(dialog != "rename" || !current.isEmpty());
+        QCOMPARE(input->property("text").toString(), current);
+        view->type("Typed");
+        QCOMPARE(input->property("text").toString(), QString("Typed"));
+        QVERIFY(OffscreenQuickWindow::isShown(shownItem(sheet)));
+    }
+
+    // Return in a one-line field does what the dialog's button does: here each button's first
+    // check answers, so the dialog stays with its toast.
+    void returnInAFieldConfirmsTheDialog_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("toast");
+        NorvoLocalManager &texts = NorvoLocalManager::of();
+        QTest::newRow("new chat without a name") << "newChat" << "nameField" << "" << texts.chatListAddChatNamePlaceNull();
+        QTest::newRow("no key") << "apiKey" << "keyField" << "" << texts.addAppKeyAddNullErr();
+        QTest::newRow("prompt title only") << "prompt" << "promptTitleField" << "Title" << texts.addPromptDescPlaceNull();
+        QTest::newRow("empty name") << "rename" << "nameField" << "" << texts.loginKeyNullTips();
+    }
+    void returnInAFieldConfirmsTheDialog()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, toast);
+        QVERIFY(openLayout(false));
+        QTRY_VERIFY_WITH_TIMEOUT(row("Alpha"), serviceWait);
+        QTRY_COMPARE_WITH_TIMEOUT(toastShown(), QString(), 10000); // an earlier test's has faded
+        openDialog(dialog);
+        QQuickItem *input = nullptr;
+        QTRY_VERIFY((input = shownItem(field)) && hasTheKeys(input));
+        QTest::keyClick(view->window(), Qt::Key_A, Qt::ControlModifier);
+        view->key(Qt::Key_Backspace);
+        view->type(typed);
+        view->key(Qt::Key_Return);
+        QTRY_COMPARE(toastShown(), toast);
+        QVERIFY(OffscreenQuickWindow::isShown(input));
+        QCOMPARE(input->property("text").toString(), typed);
+    }
+
+    // Return in the name field adds the chat; in the name editor it changes the name.
+    void returnCompletesTheDialog()
+    {
+        QVERIFY(openLayout(false));
+        QTRY_VERIFY_WITH_TIMEOUT(row("Alpha"), serviceWait);
+        openDialog("newChat");
+        QQuickItem *name = nullptr;
+        QTRY_VERIFY((name = shownItem("nameField")) && hasTheKeys(name));
+        view->type("Keyed chat");
+        view->key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(Dialogs::instance().count(), 0, serviceWait);
+        QTRY_VERIFY_WITH_TIMEOUT(row("Keyed chat"), serviceWait);
+
+        openDialog("rename");
+        QTRY_VERIFY((name = shownItem("nameField")) && hasTheKeys(name));
+        const QString before = shownItem("currentName")->property("text").toString();
+        view->type("Renamed");
+        view->key(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownItem("nameEditor"), serviceWait);
+        QTRY_COMPARE(shownItem("currentName")->property("text").toString(), QString("Renamed"));
+
+        // And back, the old name in one go: the editor holds the current one, selected.
+        view->click(shownItem("changeNameAction"));
+        QTRY_VERIFY((name = shownItem("nameField")) && hasTheKeys(name));
+        view->type(before);
+        view->key(Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(shownItem("currentName")->property("text").toString(), before, serviceWait);
+        view->key(Qt::Key_Escape);
+        QTRY_COMPARE(XRouter::router().depth(), 1);
+    }
+
+    // Tab and Shift+Tab go round the prompt editor's fields; no field takes a tab character.
+    void tabMovesBetweenThePromptFields()
+    {
+        QVERIFY(openLayout(false));
+        QTRY_VERIFY_WITH_TIMEOUT(row("Alpha"), serviceWait);
+        openDialog("prompt");
+        QQuickItem *title = nullptr;
+        QTRY_VERIFY((title = shownItem("promptTitleField")) && hasTheKeys(title));
+        QQuickItem *desc = shownItem("promptDescField");
+        QQuickItem *content = shownItem("promptContentField");
+        QVERIFY(desc && content);
+
+        struct Step {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            QQuickItem *lands;
+        };
+        const QList<Step> steps{
+            {Qt::Key_Tab, Qt::NoModifier, desc},
+            {Qt::Key_Tab, Qt::NoModifier, content},
+            {Qt::Key_Tab, Qt::NoModifier, title},
+            {Qt::Key_Backtab, Qt::ShiftModifier, content},
+            {Qt::Key_Backtab, Qt::ShiftModifier, desc},
+            {Qt::Key_Backtab, Qt::ShiftModifier, title},
+        };
+        for (const Step &step : steps) {
+            view->type("x");
+            QTest::keyClick(view->window(), step.key, step.modifiers);
+            QTRY_VERIFY2(hasTheKeys(step.lands), qPrintable(step.lands->objectName() + " after " + QKeySequence(step.key | step.modifiers).toString()));
+        }
+        QCOMPARE(title->property("text").toString(), QString("xx"));
+        QCOMPARE(desc->property("text").toString(), QString("xx"));
+        QCOMPARE(content->property("text").toString(), QString("xx"));
+        view->key(Qt::Key_Escape);
+        QTRY_COMPARE(XRouter::router().depth(), 1);
+    }
+
+    // Escape closes the panel on top, and only that one: the name editor first, then the
+    // account panel beneath it.
+    void escapeClosesTheTopPanelOnly_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QStringList>("layers"); // what each panel shows, bottom to top
+        QTest::newRow("new chat") << "newChat" << QStringList{"namePage"};
+        QTest::newRow("add API key") << "apiKey" << QStringList{"addKeySheet"};
+        QTest::newRow("prompt editor") << "prompt" << QStringList{"promptSheet"};
+        QTest::newRow("settings") << "settings" << QStringList{"settingsSurface"};
+        QTest::newRow("change name over the account") << "rename" << QStringList{"accountPanel", "nameEditor"};
+    }
+    void escapeClosesTheTopPanelOnly()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QStringList, layers);
+        QVERIFY(openLayout(false));
+        QTRY_VERIFY_WITH_TIMEOUT(row("Alpha"), serviceWait);
+        openDialog(dialog);
+        QTRY_VERIFY(shownItem(layers.constLast()));
+        QTRY_VERIFY(!view->findItem("router")->property("busy").toBool());
+        for (qsizetype top = layers.size() - 1; top >= 0; --top) {
+            view->key(Qt::Key_Escape);
+            QTRY_VERIFY2(!view->findItem(layers[top]), qPrintable(layers[top])); // closed and gone
+            for (qsizetype below = 0; below < top; ++below)
+                QVERIFY2(shownItem(layers[below]), qPrintable(layers[below]));
+        }
+        QTRY_COMPARE(XRouter::router().depth(), 1);
+        QTRY_COMPARE(Dialogs::instance().count(), 0);
+    }
+
+    // Ctrl+N opens the new-chat sheet, ready for the name.
+    void ctrlNOpensTheNewChatSheet()
+    {
+        QVERIFY(openLayout(false));
+        QTRY_VERIFY_WITH_TIMEOUT(row("Alpha"), serviceWait);
+        QTest::keyClick(view->window(), Qt::Key_N, Qt::ControlModifier);
+        QQuickItem *name = nullptr;
+        QTRY_VERIFY((name = shownItem("nameField")) && view->isOnTop(name));
+        QTRY_VERIFY(hasTheKeys(name));
+        view->key(Qt::Key_Escape);
+        QTRY_COMPARE(Dialogs::instance().count(), 0);
+    }
+
+    // Ctrl+Tab and Alt+Down open the next chat of the list, Ctrl+Shift+Tab and Alt+Up the one
+    // before, round from the last to the first and back.
+    void keysSwitchToTheNeighbouringChat_data()
+    {
+        QTest::addColumn<int>("from"); // the row opened first; -1 is the last
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("to");
+        const int ctrl = int(Qt::ControlModifier);
+        const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::newRow("Ctrl+Tab") << 0 << int(Qt::Key_Tab) << ctrl << 1;
+        QTest::newRow("Ctrl+Tab from the last") << -1 << int(Qt::Key_Tab) << ctrl << 0;
+        QTest::newRow("Ctrl+Shift+Tab") << 1 << int(Qt::Key_Backtab) << ctrlShift << 0;
+        QTest::newRow("Ctrl+Shift+Tab from the first") << 0 << int(Qt::Key_Backtab) << ctrlShift << -1;
+        QTest::newRow("Alt+Down") << 1 << int(Qt::Key_Down) << int(Qt::AltModifier) << 2;
+        QTest::newRow("Alt+Up") << 2 << int(Qt::Key_Up) << int(Qt::AltModifier) << 1;
+    }
+    void keysSwitchToTheNeighbouringChat()
+    {
+        QFETCH(int, from);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, to);
+        QVERIFY(openLayout(false));
+        QTRY_VERIFY_WITH_TIMEOUT(rows().size() >= 3, serviceWait);
+        const QStringList order = shownOrder();
+        const QString first = order.at(from < 0 ? order.size() - 1 : from);
+        const QString next = order.at(to < 0 ? order.size() - 1 : to);
+        openChat(first, false);
+        QTest::keyClick(view->window(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_COMPARE(shownItem("chatTitle")->property("text").toString(), next);
+        QTRY_VERIFY(row(next)->property("selected").toBool());
+        QVERIFY(!row(first)->property("selected").toBool());
     }
 };
 

@@ -376,6 +376,33 @@ private slots:
         QVERIFY(left < 100000);
     }
 
+    // replyChars: the built-in model's replies run on with whole sections to the asked length,
+    // the same whether single or streamed, and still stop at the chat's token limit.
+    void lengthenedReplies()
+    {
+        const QString user = newUser();
+        ordered_json body = chatBody(QStringLiteral("Write at length"), user);
+        body["maxTokens"] = "10000";
+        QVERIFY(service.control(R"({"replyChars":20000,"paceMs":0})"));
+        const QString single = str(call(port(), "chat", body, user).payload, "respContent");
+        QVERIFY2(single.size() >= 20000 && single.size() < 21000, qPrintable(QString::number(single.size())));
+        QVERIFY(single.endsWith(QStringLiteral("\n\nEnd of the reply.")));
+        QVERIFY(single.contains(QStringLiteral("### Section 20\n")));
+        QCOMPARE(single.count(QStringLiteral("```cpp\n")), single.count(QStringLiteral("### Section ")));
+
+        const auto http = exchange(port(), "POST", "/stream/chat", serviceHeaders(user), encipheredBody(body));
+        QVERIFY(http.complete);
+        QString streamed;
+        for (qsizetype i = 0; i + 1 < http.chunks.size(); ++i)
+            streamed += QString::fromStdString(
+                json::parse(http.chunks[i].mid(8).toStdString())["choices"][0]["delta"]["content"].get<std::string>());
+        QCOMPARE(streamed, single);
+
+        body["maxTokens"] = "1000"; // about 4,000 characters
+        const QString limited = str(call(port(), "chat", body, user).payload, "respContent");
+        QVERIFY2(limited.size() <= 4000 && limited.size() > 3000, qPrintable(QString::number(limited.size())));
+    }
+
     void streamedChunkBoundaries_data()
     {
         QTest::addColumn<QByteArray>("chunks");

@@ -8,6 +8,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QTextDocument>
+#include <QTextTable>
 #include <QtTest>
 
 namespace {
@@ -215,6 +216,65 @@ private slots:
         QVERIFY(stepSizes.size() >= 10);
         QVERIFY(model.index(model.rowCount() - 1).data(MarkdownBlockModel::BlockTextRole).toString().endsWith(
             text.trimmed().mid(text.trimmed().lastIndexOf(QLatin1Char('\n')) + 1)));
+    }
+
+    // A table longer than a block is cut between its rows, and every piece is a table under the
+    // table's header row: the pieces together hold each body row once, in order, and no piece
+    // reads as a paragraph of pipes. Cut from the whole text or grown a little at a time alike.
+    void aLongTableIsATableUnderItsHeaderInEveryPiece_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("whole") << 0;
+        QTest::newRow("a row at a time") << 12;
+        QTest::newRow("cuts inside rows") << 1000;
+    }
+    void aLongTableIsATableUnderItsHeaderInEveryPiece()
+    {
+        QFETCH(int, step);
+        const QString header = QStringLiteral("| n | square |\n|:--|--:|");
+        QString text = QStringLiteral("Squares:\n") + header + QLatin1Char('\n');
+        QStringList bodyRows;
+        for (int i = 0; bodyRows.size() < 1000; ++i)
+            bodyRows << QStringLiteral("| %1 | %2 |").arg(i).arg(i * i);
+        text += bodyRows.join(QLatin1Char('\n')) + QStringLiteral("\n\nAfter the table.");
+        MarkdownBlockModel model;
+        for (qsizetype end = step; step > 0 && end < text.size(); end += step)
+            model.setText(text.left(end));
+        model.setText(text);
+        QTRY_VERIFY(model.isComplete());
+
+        QStringList shownRows;
+        int pieces = 0;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            if (model.index(row).data(MarkdownBlockModel::KindRole).toString() != QLatin1String("table"))
+                continue;
+            ++pieces;
+            QTextDocument document;
+            document.setMarkdown(model.index(row).data(MarkdownBlockModel::BlockTextRole).toString());
+            QTextTable *table = nullptr;
+            for (QTextFrame *frame : document.rootFrame()->childFrames())
+                table = table ? table : qobject_cast<QTextTable *>(frame);
+            QVERIFY2(table, qPrintable(QStringLiteral("piece %1 is no table").arg(pieces)));
+            QCOMPARE(table->columns(), 2);
+            QCOMPARE(table->cellAt(0, 0).firstCursorPosition().block().text(), QString("n"));
+            QCOMPARE(table->cellAt(0, 1).firstCursorPosition().block().text(), QString("square"));
+            // The delimiter row came along: the numbers are right-aligned.
+            QCOMPARE(table->cellAt(table->rows() - 1, 1).firstCursorPosition().blockFormat().alignment()
+                         & Qt::AlignHorizontal_Mask,
+                     Qt::AlignRight);
+            for (int r = 1; r < table->rows(); ++r) {
+                shownRows << QStringLiteral("| %1 | %2 |").arg(table->cellAt(r, 0).firstCursorPosition().block().text(),
+                                                             table->cellAt(r, 1).firstCursorPosition().block().text());
+            }
+        }
+        QVERIFY(pieces >= 3);
+        QCOMPARE(shownRows, bodyRows);
+        const QString last = model.index(model.rowCount() - 1).data(MarkdownBlockModel::BlockTextRole).toString();
+        QCOMPARE(last, QString("After the table."));
+        for (const MarkdownBlock &block : model.blocks()) {
+            if (block.kind == MarkdownBlock::Kind::table)
+                QCOMPARE(block.tableHeader, block.opensBlock ? QString() : header);
+        }
     }
 
     void quoteBodyDropsTheMarkers()

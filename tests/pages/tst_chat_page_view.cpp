@@ -13,9 +13,12 @@
 #include "DevServiceProcess.h"
 #include "OffscreenQuickWindow.h"
 
+#include "chat/ChatExporter.h"
+#include "chat/ChatPageState.h"
 #include "chat/MessageBuilder.h"
 #include "core/CacheManager.h"
 #include "core/LoginManager.h"
+#include "core/Platform.h"
 #include "database/MessageProvider.h"
 #include "network/Api.h"
 #include "shell/NorvoLocalManager.h"
@@ -28,6 +31,9 @@
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickTextDocument>
 #include <QQuickWindow>
@@ -742,6 +748,113 @@ private slots:
         closeTopChat();
     }
 
+
+    // The phone layout: a long press on a message opens its menu, on the text as well (which
+    // takes presses to select), and Copy puts the message's text on the clipboard.
+    void longPressOpensTheMessageMenu_data()
+    {
+        QTest::addColumn<int>("row"); // 0 the newest
+        QTest::addColumn<QString>("text");
+        QTest::newRow("reply") << 0 << "The **reply** to copy";
+        QTest::newRow("question") << 1 << "A question to copy";
+    }
+    void longPressOpensTheMessageMenu()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, text);
+        Platform::instance().overrideOperatingSystem("android");
+        Platform::instance().overrideWindowSize(QSizeF(390, 844));
+        openChatWith({"Welcome", "A question to copy", "The **reply** to copy"});
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = topConversation()) && list->property("count").toInt() == 3);
+        QQuickItem *message = nullptr;
+        QTRY_VERIFY((message = delegateAt(list, row)) && view.isOnTop(bubbleOf(message)));
+        // On the first line of the text, where a press would start a selection.
+        QQuickItem *bubble = bubbleOf(message);
+        const QPoint at = bubble->mapToScene(QPointF(bubble->width() / 2, 20)).toPoint();
+        QVERIFY(view.itemOnTopAt(at)->inherits("QQuickTextEdit"));
+
+        QTest::mousePress(view.window(), Qt::LeftButton, Qt::NoModifier, at);
+        QQuickItem *copy = nullptr;
+        QTRY_VERIFY((copy = view.findItem("messageMenuCopy")) && OffscreenQuickWindow::isShown(copy) && view.isOnTop(copy));
+        QTest::mouseRelease(view.window(), Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY(OffscreenQuickWindow::isShown(copy));
+        QGuiApplication::clipboard()->setText("before");
+        view.click(copy);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), text);
+        QTRY_VERIFY(!OffscreenQuickWindow::isShown(copy));
+        Platform::instance().resetOverrides();
+        closeTopChat();
+    }
+
+    // Exporting a big chat shows its progress above the message box while it runs, then the
+    // finished state: the bar gone, the toast naming the file, and every message in the file. The
+    // export is held after its first piece until the bar is drawn.
+    void exportOfABigChatShowsItsProgress()
+    {
+        constexpr int count = 3000;
+        const QString chatId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        {
+            MessageProvider store(chatId);
+            const MessageBuilder builder(QStringLiteral("Stored"));
+            CacheManager::instance().db()->transaction([&] {
+                for (int i = 0; i < count; ++i) {
+                    const QString text = QStringLiteral("Message %1").arg(i);
+                    store.insertMessage(i % 2 ? builder.agentReplyMsg(QString(), text) : builder.questionMsg(text), QString());
+                }
+            });
+        }
+        openChat(chatId);
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = topConversation()) && list->property("count").toInt() > 0);
+        QQuickItem *page = list;
+        while (page && !page->inherits("QQuickPage"))
+            page = page->parentItem();
+        QVERIFY(page);
+        auto *state = page->findChild<ChatPageState *>();
+        QVERIFY(state);
+        QQuickItem *progress = onTopChat("exportProgress");
+        QVERIFY(progress && !shown(progress));
+
+        const QString path = documents.filePath("big.json");
+        bool held = false;
+        QString drawnWhileRunning;
+        SaveFileChoice::instance().setAnswerer([&](const QString &, const QStringList &, const auto &answer) {
+            answer(path);
+            auto *exporter = state->findChild<ChatExporter *>();
+            QVERIFY(exporter);
+            connect(exporter, &ChatExporter::progressed, exporter, [&](qint64 done) {
+                if (held || done == 0)
+                    return;
+                held = true;
+                // Nothing more is written while this waits: the next piece is asked for after it.
+                if (QTest::qWaitFor([&] { return shown(progress) && view.isOnTop(progress); }, 10000)) {
+                    for (QQuickItem *label : OffscreenQuickWindow::collect(progress, "QQuickText"))
+                        drawnWhileRunning += label->property("text").toString();
+                }
+            });
+        });
+        view.click(onTopChat("exportButton"));
+        QQuickItem *json = view.waitForItem("exportJson");
+        QVERIFY(json);
+        QTRY_VERIFY(view.isOnTop(json));
+        view.click(json);
+        QTRY_VERIFY(held);
+        const int share = int(std::lround(100.0 * double(ChatExporter::chunkRows) / count));
+        QCOMPARE(drawnWhileRunning, NorvoLocalManager::of().exportProgress().arg(share));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(progress), 20000);
+        SaveFileChoice::instance().setAnswerer(nullptr);
+
+        QQuickItem *toast = view.findItem("toastText");
+        QTRY_VERIFY(shown(toast));
+        QCOMPARE(toast->property("text").toString(), NorvoLocalManager::of().exportDone().arg(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonArray messages = QJsonDocument::fromJson(file.readAll()).object().value("messages").toArray();
+        QCOMPARE(messages.size(), count);
+        closeTopChat();
+    }
+
     void scrollingUpLoadsOlderMessagesDownToTheFirst()
     {
         QStringList texts;
@@ -780,6 +893,47 @@ private slots:
         QTRY_VERIFY(!list->property("moving").toBool());
         QCOMPARE(list->property("count").toInt(), 200);
         QVERIFY(firstShown());
+        closeTopChat();
+    }
+
+
+    // The empty message box's hint is drawn in the theme's secondary text colour, in light and
+    // in dark.
+    void messageBoxHintUsesTheSecondaryTextColour_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void messageBoxHintUsesTheSecondaryTextColour()
+    {
+        QFETCH(bool, dark);
+        ThemeHost::instance().setMode(dark ? NorvoTheme::Mode::dark : NorvoTheme::Mode::light);
+        openChatWith({"Hello"});
+        QQuickItem *input = nullptr;
+        QTRY_VERIFY(topConversation() && (input = onTopChat("input")));
+        QCOMPARE(input->property("text").toString(), QString());
+        QQuickItem *hint = nullptr;
+        for (QQuickItem *text : OffscreenQuickWindow::collect(input, "QQuickText")) {
+            if (shown(text) && text->property("text").toString() == input->property("placeholderText").toString())
+                hint = text;
+        }
+        QVERIFY(hint);
+        const QRgb wanted = ThemeHost::instance().colors().secondaryTextColor.rgb();
+        const auto drawnInWanted = [&] {
+            const QImage frame = view.window()->grabWindow();
+            const QRect area = sceneRect(hint).toAlignedRect() & frame.rect();
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    if (near(frame.pixel(x, y), wanted, 12))
+                        return true;
+                }
+            }
+            return false;
+        };
+        QTRY_VERIFY(drawnInWanted());
+        saveScreenshot(QStringLiteral("message-box-hint-%1.png").arg(dark ? "dark" : "light"));
+        ThemeHost::instance().setMode(NorvoTheme::Mode::light);
         closeTopChat();
     }
 

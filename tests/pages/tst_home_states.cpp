@@ -55,6 +55,16 @@ void signIn(const QString &userId)
     LoginManager::instance().saveToken(userId);
 }
 
+// Runs one synchronisation and waits until its answer has been handled. With rows on screen the
+// list shows no syncing mark, so "not syncing" holds before the answer arrives; the `changed` the
+// answer emits is what ends the wait.
+bool syncAndWaitForTheAnswer(ChatListPageState &state)
+{
+    QSignalSpy answered(&state, &ChatListPageState::changed);
+    state.syncChatList();
+    return QTest::qWaitFor([&answered] { return !answered.isEmpty(); });
+}
+
 } // namespace
 
 class TestHomeStates : public QObject {
@@ -209,7 +219,7 @@ private slots:
         // A reply whose only entry the store cannot take (a creation time that is no date): the
         // rows stay, the entry is left out, and the mark moves on.
         service.setReply("syncChatList", chatListReply(nlohmann::json::array({chatEntry("c3", "Gamma", "not a date")}), "t2"));
-        state.syncChatList();
+        QVERIFY(syncAndWaitForTheAnswer(state));
         QTRY_COMPARE(service.requestsFor("syncChatList").size(), 2);
         QTRY_VERIFY(!state.syncing());
         QCOMPARE(chatIds(state), (QStringList{"c2", "c1"}));
@@ -217,7 +227,7 @@ private slots:
 
         // No result at all: the rows stay too.
         service.setReply("syncChatList", FakeReply::raw(500, "down"));
-        state.syncChatList();
+        QVERIFY(syncAndWaitForTheAnswer(state));
         QTRY_COMPARE(service.requestsFor("syncChatList").size(), 3);
         QTRY_VERIFY(!state.syncing());
         QCOMPARE(chatIds(state), (QStringList{"c2", "c1"}));
@@ -247,13 +257,13 @@ private slots:
                          FakeReply::ok({{"respCode", "1"},
                                         {"chatList", {noChatId, chatEntry("d2", "Two", "2024-01-03 10:00:00"),
                                                       chatEntry("d3", "Bad time", "someday")}}}));
-        state.syncChatList();
+        QVERIFY(syncAndWaitForTheAnswer(state));
         QTRY_COMPARE(service.requestsFor("syncChatList").size(), 2);
         QTRY_VERIFY(!state.syncing());
         QCOMPARE(chatIds(state), (QStringList{"d2", "d1"}));
 
         service.setReply("syncChatList", chatListReply(nlohmann::json::array({chatEntry("d4", "Four", "2024-01-04 10:00:00")}), "m4"));
-        state.syncChatList();
+        QVERIFY(syncAndWaitForTheAnswer(state));
         QTRY_COMPARE(service.requestsFor("syncChatList").size(), 3);
         QTRY_VERIFY(!state.syncing());
         QCOMPARE(sentMark(service), std::string(""));

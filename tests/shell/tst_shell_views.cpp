@@ -152,8 +152,7 @@ private slots:
                     modal: true
                     visible: true
                     closePolicy: Popup.NoAutoClose
-                    anchors.centerIn: parent
-                    width: 300; height: 200
+                    width: parent.width; height: parent.height
                     MouseArea {
                         objectName: "beneath"
                         anchors.fill: parent

@@ -135,6 +135,13 @@ bool NorvoProcess::type(const QString &text)
     return ok({{QStringLiteral("cmd"), QStringLiteral("type")}, {QStringLiteral("text"), text}});
 }
 
+bool NorvoProcess::wheel(const QJsonObject &item, int angleDelta)
+{
+    QJsonObject request = withCommand(item, QStringLiteral("wheel"));
+    request.insert(QStringLiteral("dy"), angleDelta);
+    return ok(request);
+}
+
 bool NorvoProcess::key(const QString &name)
 {
     return ok({{QStringLiteral("cmd"), QStringLiteral("key")}, {QStringLiteral("key"), name}});

@@ -39,6 +39,8 @@ public:
     // Clicks the item's centre once it is shown (waiting up to 5 s for it).
     bool click(const QJsonObject &item);
     bool type(const QString &text);
+    // Turns the mouse wheel over the item's centre by `angleDelta` (120 is one notch up).
+    bool wheel(const QJsonObject &item, int angleDelta);
     bool key(const QString &name);
     QJsonValue property(const QJsonObject &item, const QString &property);
     QJsonArray rows(const QJsonObject &item, const QString &role);

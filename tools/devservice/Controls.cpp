@@ -21,7 +21,8 @@ nlohmann::json ControlState::toJson() const
 {
     return { { "useStream", useStream }, { "delayMs", delayMs }, { "paceMs", paceMs },
              { "dropAfter", dropAfter }, { "fail", fail },       { "chunks", chunks },
-             { "modelError", modelError }, { "holdReplies", holdReplies } };
+             { "modelError", modelError }, { "holdReplies", holdReplies },
+             { "replyChars", replyChars } };
 }
 
 void ControlState::apply(const nlohmann::json &changes)
@@ -58,6 +59,8 @@ void ControlState::apply(const nlohmann::json &changes)
             if (!value.is_string())
                 throw std::invalid_argument("modelError must be a string");
             modelError = value.get<std::string>();
+        } else if (key == "replyChars") {
+            replyChars = integerMember(changes, "replyChars", 0, 10000000);
         } else if (key == "holdReplies") {
             if (!value.is_boolean())
                 throw std::invalid_argument("holdReplies must be true or false");

@@ -20,6 +20,7 @@ struct ControlState {
     std::vector<std::size_t> chunks;  // streamed HTTP chunk sizes, repeating; empty: per record
     std::string modelError;           // non-empty: the model fails with this message
     bool holdReplies = false;         // streamed replies wait before their first record until off
+    int replyChars = 0;               // > 0: the built-in model's replies run on to this length
 
     nlohmann::json toJson() const;
     // Applies the members present in `changes`; throws std::invalid_argument (and changes

@@ -261,6 +261,12 @@ const char previewImage[] =
     "\x42\x42\x42\x42\x42\x42\xbf\x42\x0b\xa8\xbb\x62\x6a\x9d\xce\x00\xb9\x00\x00\x00\x00\x49\x45\x4e"
     "\x44\xae\x42\x60\x82";
 
+// The shape of a reply under the controls: streamed replies keep the pace, single ones come at once.
+ReplyShape replyShape(const ControlState &state, int paceMs)
+{
+    return { paceMs, static_cast<std::size_t>(state.replyChars) };
+}
+
 } // namespace
 
 struct DevServer::Call {
@@ -748,7 +754,7 @@ DevServer::Json DevServer::chat(Call &call)
     const auto user = requireUser(call.token);
     const ControlState state = controls_.snapshot();
     std::string content;
-    const ModelResult result = responder_.reply(request.messages, request.maxTokens, 0,
+    const ModelResult result = responder_.reply(request.messages, request.maxTokens, replyShape(state, 0),
                                                 [&](const std::string &fragment) {
                                                     content += fragment;
                                                     return true;
@@ -800,7 +806,7 @@ void DevServer::handleStreamChat(const httplib::Request &request, httplib::Respo
             int sent = 0;
             bool modelFailed = false;
             const ModelResult result = responder_.reply(
-                job->chat.messages, job->chat.maxTokens, job->state.paceMs,
+                job->chat.messages, job->chat.maxTokens, replyShape(job->state, job->state.paceMs),
                 [&](const std::string &fragment) {
                     if (!job->state.modelError.empty() && sent >= 2) {
                         modelFailed = true;
@@ -878,7 +884,7 @@ void DevServer::handleCompletions(const httplib::Request &request, httplib::Resp
     const auto created = nowSeconds();
     if (!stream) {
         std::string content;
-        const ModelResult result = responder_.reply(messages, maxTokens, 0,
+        const ModelResult result = responder_.reply(messages, maxTokens, replyShape(state, 0),
                                                     [&](const std::string &fragment) {
                                                         content += fragment;
                                                         return true;
@@ -912,7 +918,7 @@ void DevServer::handleCompletions(const httplib::Request &request, httplib::Resp
             int sent = 0;
             bool modelFailed = false;
             const ModelResult result = responder_.reply(
-                messages, maxTokens, state.paceMs, [&](const std::string &fragment) {
+                messages, maxTokens, replyShape(state, state.paceMs), [&](const std::string &fragment) {
                     if (!state.modelError.empty() && sent >= 2) {
                         modelFailed = true;
                         return false;

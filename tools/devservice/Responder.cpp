@@ -169,10 +169,34 @@ std::vector<std::string> BuiltInResponder::fragments(const std::string &text)
     return pieces;
 }
 
+std::string BuiltInResponder::lengthened(std::string text, std::size_t minChars)
+{
+    static const char endLine[] = "\n\nEnd of the reply.";
+    const std::size_t goal = minChars > characterCount(endLine) ? minChars - characterCount(endLine) : 0;
+    std::size_t characters = characterCount(text);
+    for (int section = 1; characters < goal; ++section) {
+        const std::string n = std::to_string(section);
+        std::ostringstream out;
+        out << "\n\n### Section " << n << "\n\n"
+            << "This section adds more of the long reply: a paragraph long enough to wrap over a few lines of "
+               "the window, with **bold**, *italic* and `inline code` in it, as a model's answer has.\n\n"
+            << "- the first point of section " << n << "\n- the second point, a little longer than the first\n\n"
+            << "| Column | Value |\n|---|---|\n| section | " << n << " |\n| characters so far | " << characters
+            << " |\n\n"
+            << "```cpp\nint section" << n << "()\n{\n    return " << n << " * 2;\n}\n```";
+        const std::string piece = out.str();
+        characters += characterCount(piece);
+        text += piece;
+    }
+    return text + endLine;
+}
+
 ModelResult BuiltInResponder::reply(const std::vector<ChatMessage> &messages, int maxTokens,
-                                    int paceMs, const FragmentSink &sink)
+                                    const ReplyShape &shape, const FragmentSink &sink)
 {
     std::string text = replyText(messages);
+    if (shape.minChars > 0)
+        text = lengthened(std::move(text), shape.minChars);
     // Honour the token limit the way a model does: the reply stops where the budget ends.
     if (maxTokens > 0 && static_cast<std::int64_t>(text.size()) > std::int64_t { maxTokens } * 4) {
         size_t cut = static_cast<size_t>(maxTokens) * 4;
@@ -188,7 +212,7 @@ ModelResult BuiltInResponder::reply(const std::vector<ChatMessage> &messages, in
     bool first = true;
     for (const auto &piece : fragments(text)) {
         if (!first)
-            pause(paceMs);
+            pause(shape.paceMs);
         first = false;
         if (!sink(piece)) {
             result.stopped = true;
@@ -282,7 +306,7 @@ size_t relayWrite(char *data, size_t size, size_t count, void *user)
 } // namespace
 
 ModelResult UpstreamResponder::reply(const std::vector<ChatMessage> &messages, int maxTokens,
-                                     int /*paceMs: the upstream sets its own pace*/,
+                                     const ReplyShape & /*the upstream sets its own pace and length*/,
                                      const FragmentSink &sink)
 {
     nlohmann::json body = { { "model", model_ }, { "messages", nlohmann::json::array() },

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,6 +18,13 @@ struct ModelResult {
     bool stopped = false;    // the fragment sink asked to stop (peer gone, drop fault)
 };
 
+// How a reply is written: the pause between two fragments, and (for the built-in model) the
+// length a reply runs on to, 0 for its natural length.
+struct ReplyShape {
+    int paceMs = 0;
+    std::size_t minChars = 0;
+};
+
 // Called once per fragment, in order; returns false to stop the reply.
 using FragmentSink = std::function<bool(const std::string &fragment)>;
 
@@ -25,7 +33,7 @@ class Responder {
 public:
     virtual ~Responder() = default;
     virtual ModelResult reply(const std::vector<ChatMessage> &messages, int maxTokens,
-                              int paceMs, const FragmentSink &sink) = 0;
+                              const ReplyShape &shape, const FragmentSink &sink) = 0;
 };
 
 // A deterministic model: the same question always gets the same Markdown reply, which echoes
@@ -33,10 +41,13 @@ public:
 // question written in Chinese and in English otherwise.
 class BuiltInResponder : public Responder {
 public:
-    ModelResult reply(const std::vector<ChatMessage> &messages, int maxTokens, int paceMs,
+    ModelResult reply(const std::vector<ChatMessage> &messages, int maxTokens, const ReplyShape &shape,
                       const FragmentSink &sink) override;
 
     static std::string replyText(const std::vector<ChatMessage> &messages);
+    // `text` run on with numbered sections (a heading, a paragraph, a list, a table and a code
+    // block each) to at least `minChars` characters, closed by the line "End of the reply.".
+    static std::string lengthened(std::string text, std::size_t minChars);
     // Cuts a text into small fragments at character boundaries.
     static std::vector<std::string> fragments(const std::string &text);
 };
@@ -45,7 +56,7 @@ public:
 class UpstreamResponder : public Responder {
 public:
     UpstreamResponder(std::string url, std::string key, std::string model);
-    ModelResult reply(const std::vector<ChatMessage> &messages, int maxTokens, int paceMs,
+    ModelResult reply(const std::vector<ChatMessage> &messages, int maxTokens, const ReplyShape &shape,
                       const FragmentSink &sink) override;
 
 private:

@@ -360,7 +360,13 @@ Page {
                     Layout.fillWidth: true
                     placeholderText: NorvoLocalManager.texts.chatListAddChatNamePlace
                     onPressed: pageState.nameEditing = true
-                    onAccepted: pageState.nameEditing = false
+                    // Return adds the chat, as the button below does.
+                    onAccepted: {
+                        pageState.nameEditing = false
+                        pageState.commitAddChat(text)
+                    }
+                    // The sheet opens ready for the name: typing goes here at once.
+                    Component.onCompleted: forceActiveFocus()
                     rightPadding: clearName.visible ? 36 : 12
                     NavigationIcon {
                         id: clearName

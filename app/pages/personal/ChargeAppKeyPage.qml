@@ -43,7 +43,13 @@ Item {
                 placeholderText: NorvoLocalManager.texts.addAppKeyPlace
                 clearShown: pageState.clearButtonShown
                 onPressed: pageState.clearButtonShown = true
-                onAccepted: pageState.clearButtonShown = false
+                // Return saves the key, as the button below does.
+                onAccepted: {
+                    pageState.clearButtonShown = false
+                    pageState.submit(text)
+                }
+                // The sheet opens ready for the key: typing or pasting goes here at once.
+                Component.onCompleted: forceActiveFocus()
             }
             PanelButton {
                 objectName: "addKeyButton"

@@ -20,6 +20,14 @@ Item {
         onEditorCloseRequested: if (page.editorId >= 0) Dialogs.close(page.editorId)
     }
 
+    // Escape closes the panel, as its close control does, while it is the screen on top (a panel
+    // opened over it takes the key first; reading the depth re-checks at each change of the stack).
+    Shortcut {
+        enabled: XRouter.depth > 0 && XRouter.topRouteKey() === page.routeKey
+        sequences: KeyboardShortcuts.sequences("escape")
+        onActivated: pageState.close()
+    }
+
     Rectangle {
         anchors.fill: parent
         color: page.desktop ? Qt.rgba(0x35 / 255, 0x37 / 255, 0x3F / 255, 0.3) : ThemeHost.colors.backgroundColor
@@ -160,7 +168,18 @@ Item {
                 placeholderText: NorvoLocalManager.texts.accountChargeNamePlace
                 clearShown: pageState.clearButtonShown
                 onPressed: pageState.clearButtonShown = true
-                onAccepted: pageState.clearButtonShown = false
+                // Return changes the name, as the button below does.
+                onAccepted: {
+                    pageState.clearButtonShown = false
+                    pageState.changeNick(text)
+                }
+                // The editor opens on the current name, selected: typing replaces it, the arrow
+                // keys keep and amend it.
+                Component.onCompleted: {
+                    text = pageState.userName
+                    selectAll()
+                    forceActiveFocus()
+                }
             }
             PanelButton {
                 objectName: "changeNameButton"

@@ -30,6 +30,9 @@ Item {
         property bool readOnly: false
         // This is the field being edited (the clear control shows).
         property bool editing: false
+        // Where Tab and Shift+Tab take the keys (a text edit would type a tab character).
+        property Item nextField
+        property Item previousField
         signal activated()
         signal submitted()
 
@@ -85,6 +88,8 @@ Item {
                 // Enter ends a one-line field (the field is submitted) and is a new line in the content.
                 Keys.onReturnPressed: (event) => box.enterPressed(event)
                 Keys.onEnterPressed: (event) => box.enterPressed(event)
+                Keys.onTabPressed: box.nextField.input.forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: box.previousField.input.forceActiveFocus(Qt.BacktabFocusReason)
             }
         }
         Text {
@@ -128,6 +133,13 @@ Item {
                 width: parent.width
                 height: parent.radius
                 color: parent.color
+            }
+
+            // The button, and Return in a one-line field: the editing ends and the prompt is saved.
+            function commit() {
+                sheetRoot.forceActiveFocus()
+                pageState.activeField = 0
+                pageState.commit(titleField.text, descField.text, contentField.text)
             }
 
             // A tap outside the fields ends the editing.
@@ -186,10 +198,17 @@ Item {
                     readOnly: pageState.readOnly
                     editing: pageState.activeField === 1 && !pageState.readOnly
                     onActivated: pageState.activeField = 1
-                    onSubmitted: pageState.activeField = 0
+                    onSubmitted: sheetRoot.commit()
                     objectName: "promptTitleField"
                     hint: NorvoLocalManager.texts.addPromptTitlePlace
-                    Component.onCompleted: text = pageState.promptTitle
+                    nextField: descField
+                    previousField: contentField
+                    // The sheet opens ready for the title: typing goes here at once.
+                    Component.onCompleted: {
+                        text = pageState.promptTitle
+                        input.cursorPosition = input.length
+                        input.forceActiveFocus()
+                    }
                 }
                 Text {
                     Layout.topMargin: 6
@@ -203,7 +222,9 @@ Item {
                     readOnly: pageState.readOnly
                     editing: pageState.activeField === 2 && !pageState.readOnly
                     onActivated: pageState.activeField = 2
-                    onSubmitted: pageState.activeField = 0
+                    onSubmitted: sheetRoot.commit()
+                    nextField: contentField
+                    previousField: titleField
                     objectName: "promptDescField"
                     hint: NorvoLocalManager.texts.addPromptDescPlace
                     Component.onCompleted: text = pageState.promptDesc
@@ -220,7 +241,8 @@ Item {
                     readOnly: pageState.readOnly
                     editing: pageState.activeField === 3 && !pageState.readOnly
                     onActivated: pageState.activeField = 3
-                    onSubmitted: pageState.activeField = 0
+                    nextField: titleField
+                    previousField: descField
                     objectName: "promptContentField"
                     multiLine: true
                     hint: NorvoLocalManager.texts.addPromptContentPlace
@@ -233,11 +255,7 @@ Item {
                     visible: !pageState.readOnly
                     color: ThemeHost.colors.accentColor
                     text: pageState.buttonText
-                    onClicked: {
-                        sheetRoot.forceActiveFocus()
-                        pageState.activeField = 0
-                        pageState.commit(titleField.text, descField.text, contentField.text)
-                    }
+                    onClicked: sheetRoot.commit()
                 }
             }
         }

@@ -17,6 +17,14 @@ Item {
 
     readonly property bool desktop: pageState.desktopStyle
 
+    // Escape closes the panel, as its close control does, while it is the screen on top (a panel
+    // opened over it takes the key first; reading the depth re-checks at each change of the stack).
+    Shortcut {
+        enabled: XRouter.depth > 0 && XRouter.topRouteKey() === page.routeKey
+        sequences: KeyboardShortcuts.sequences("escape")
+        onActivated: pageState.close()
+    }
+
     // The window below, dimmed; a tap outside the panel does nothing.
     Rectangle {
         anchors.fill: parent

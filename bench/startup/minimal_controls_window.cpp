@@ -1,0 +1,54 @@
+// The floor of the ready-time benchmark: the smallest Qt Quick Controls program with a window of
+// Norvo's size in Norvo's style (Material), a page with a tool bar, a label, a text field and a
+// button, built with the same toolchain and Qt. With NORVO_REPORT_FIRST_FRAME set it reports its
+// first frame exactly as `norvo` reports its own.
+
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication application(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    QQmlApplicationEngine engine;
+    engine.loadData(R"(
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+ApplicationWindow {
+    width: 1080
+    height: 720
+    visible: true
+    title: "minimal controls"
+    Page {
+        anchors.fill: parent
+        header: ToolBar { Label { anchors.centerIn: parent; text: "Minimal controls window" } }
+        Column {
+            anchors.centerIn: parent
+            spacing: 12
+            TextField { placeholderText: "Type here" }
+            Button { text: "Send" }
+        }
+    }
+}
+)");
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().front());
+    if (window && !qEnvironmentVariableIsEmpty("NORVO_REPORT_FIRST_FRAME")) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection] {
+            QObject::disconnect(*connection);
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            std::printf("norvo first frame %lld\n",
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+            std::fflush(stdout);
+        });
+    }
+    return application.exec();
+}
