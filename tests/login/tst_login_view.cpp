@@ -237,8 +237,15 @@ private slots:
         view->type(service.waitForCode(email));
         CHECKED(waitForRoute("registerPasswordName"));
 
-        QVERIFY(focusedField("nameField"));
+        QQuickItem *name = focusedField("nameField");
+        QVERIFY(name);
         view->type(QStringLiteral("Ada"));
+        // Tab goes on to the password, Shift+Tab back to the name; neither is typed.
+        QTest::keyClick(view->window(), Qt::Key_Tab);
+        QVERIFY(focusedField("passwordField"));
+        QTest::keyClick(view->window(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(focusedField("nameField"));
+        QCOMPARE(name->property("text").toString(), QStringLiteral("Ada"));
         CHECKED(typeInto("passwordField", QStringLiteral("p4ss word")));
         CHECKED(typeInto("passwordAgainField", QStringLiteral("p4ss word")));
         view->key(Qt::Key_Return); // the repeated password's done action registers
