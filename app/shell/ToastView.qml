@@ -2,10 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Norvo
 
-// The toast: white text on a dark rounded plate low in the window, clear of the controls of a
-// centred dialog and above the on-screen keyboard. It lives in the window's overlay above every
-// popup (dialogs, sheets, menus, the modal loading indicator), and it has no input handlers, so
-// presses and clicks reach whatever lies beneath it.
+// The toast: white text on a dark rounded plate in the middle of the window. It lives in the
+// window's overlay above every popup (dialogs, sheets, menus, the modal loading indicator), and it
+// has no input handlers, so presses and clicks reach whatever lies beneath it.
 Item {
     id: toastView
     objectName: "toastView"
@@ -18,9 +17,7 @@ Item {
     Rectangle {
         id: plate
         objectName: "toastPlate"
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 80 + (Qt.inputMethod.visible ? Qt.inputMethod.keyboardRectangle.height : 0)
+        anchors.centerIn: parent
         width: Math.min(label.implicitWidth, toastView.width * 0.8) + 16
         height: label.implicitHeight + 8
         radius: 10

@@ -827,8 +827,8 @@ private slots:
         QTRY_VERIFY(row("Alpha"));
     }
 
-    // A dialog opens with the keys in its first field: typing goes there without a click. The
-    // name editor starts on the current name, selected, so that typing replaces it.
+    // A dialog opens with the keys in its first field: typing goes there without a click. Each
+    // starts empty; the name editor too, never on the current name.
     void dialogOpensWithTheKeysInItsFirstField_data() { addDialogs(); }
     void dialogOpensWithTheKeysInItsFirstField()
     {
@@ -837,10 +837,7 @@ private slots:
         QFETCH(QString, field);
         QQuickItem *input = openDialogAtHome(dialog, field);
         QVERIFY(input);
-        const QQuickItem *currentName = shownItem("currentName");
-        const QString current = dialog == "rename" ? currentName->property("text").toString() : QString();
-        QVERIFY(dialog != "rename" || !current.isEmpty());
-        QCOMPARE(input->property("text").toString(), current);
+        QCOMPARE(input->property("text").toString(), QString());
         view->type("Typed");
         QCOMPARE(input->property("text").toString(), QString("Typed"));
         QVERIFY(OffscreenQuickWindow::isShown(shownItem(sheet)));
@@ -896,7 +893,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!shownItem("nameEditor"), serviceWait);
         QTRY_COMPARE(shownItem("currentName")->property("text").toString(), QString("Renamed"));
 
-        // And back, the old name in one go: the editor holds the current one, selected.
+        // And back: the editor opens empty again.
         view->click(shownItem("changeNameAction"));
         QTRY_VERIFY((name = shownItem("nameField")) && hasTheKeys(name));
         view->type(before);

@@ -173,22 +173,6 @@ private:
         QTRY_VERIFY(view->isOnTop(plate));
     }
 
-    // The toast leaves each of these controls in sight: it lies clear of them and each is still
-    // on top at its centre.
-    void verifyToastClearOf(const QStringList &controls)
-    {
-        QQuickItem *plate = view->findItem(QStringLiteral("toastPlate"));
-        QVERIFY(plate && plate->isVisible());
-        const QRectF toast = plate->mapRectToScene(QRectF(0, 0, plate->width(), plate->height()));
-        for (const QString &name : controls) {
-            QQuickItem *control = view->waitForItem(name);
-            QVERIFY2(control, qPrintable(name));
-            const QRectF area = control->mapRectToScene(QRectF(0, 0, control->width(), control->height()));
-            QVERIFY2(!toast.intersects(area), qPrintable(name));
-            QVERIFY2(view->isOnTop(control), qPrintable(name));
-        }
-    }
-
     static void addLayouts()
     {
         QTest::addColumn<QString>("layout");
@@ -237,8 +221,15 @@ private slots:
         view->type(service.waitForCode(email));
         CHECKED(waitForRoute("registerPasswordName"));
 
-        QVERIFY(focusedField("nameField"));
+        QQuickItem *name = focusedField("nameField");
+        QVERIFY(name);
         view->type(QStringLiteral("Ada"));
+        // Tab goes on to the password, Shift+Tab back to the name; neither is typed.
+        QTest::keyClick(view->window(), Qt::Key_Tab);
+        QVERIFY(focusedField("passwordField"));
+        QTest::keyClick(view->window(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(focusedField("nameField"));
+        QCOMPARE(name->property("text").toString(), QStringLiteral("Ada"));
         CHECKED(typeInto("passwordField", QStringLiteral("p4ss word")));
         CHECKED(typeInto("passwordAgainField", QStringLiteral("p4ss word")));
         view->key(Qt::Key_Return); // the repeated password's done action registers
@@ -332,7 +323,6 @@ private slots:
         view->type(QStringLiteral("wrong"));
         CHECKED(clickItem("signInButton"));
         CHECKED(verifyToast(QStringLiteral("Wrong e-mail address or password.")));
-        CHECKED(verifyToastClearOf({QStringLiteral("passwordField"), QStringLiteral("signInButton")}));
         QVERIFY(view->saveForLook(QStringLiteral("toast-above-sign-in")));
         QTRY_VERIFY(!XLoading::isShowing());
         QCOMPARE(topRoute(), QStringLiteral("loginPasswordName"));

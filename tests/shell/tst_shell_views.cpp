@@ -168,7 +168,8 @@ private slots:
                     modal: true
                     visible: true
                     closePolicy: Popup.NoAutoClose
-                    width: parent.width; height: parent.height
+                    anchors.centerIn: parent
+                    width: 300; height: 200
                     MouseArea {
                         objectName: "beneath"
                         anchors.fill: parent

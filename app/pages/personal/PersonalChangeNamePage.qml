@@ -173,13 +173,8 @@ Item {
                     pageState.clearButtonShown = false
                     pageState.changeNick(text)
                 }
-                // The editor opens on the current name, selected: typing replaces it, the arrow
-                // keys keep and amend it.
-                Component.onCompleted: {
-                    text = pageState.userName
-                    selectAll()
-                    forceActiveFocus()
-                }
+                // The editor opens empty (never on the current name), with the keys in it.
+                Component.onCompleted: forceActiveFocus()
             }
             PanelButton {
                 objectName: "changeNameButton"

@@ -21,7 +21,7 @@ public:
     void setClearButtonShown(bool shown);
     bool desktopStyle() const { return m_desktopStyle; }
 
-    // The change-name action: the view opens the editor on the current name.
+    // The change-name action: the view opens the editor (always empty).
     Q_INVOKABLE void openEditor();
     // The editor's button with the text exactly as typed.
     Q_INVOKABLE void changeNick(const QString &name);
