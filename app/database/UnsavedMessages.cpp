@@ -6,7 +6,6 @@
 #include "StoreDatabase.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 #include <sqlite3.h>
 
 UnsavedMessages &UnsavedMessages::instance()
@@ -91,13 +90,8 @@ void UnsavedMessages::takeLargeWriteOutcome()
         return;
     }
     m_waiting.pop_front();
-    if (m_waiting.empty()) {
-        qCInfo(norvoDb) << "every waiting message is stored";
-        setFault(Fault::none, {});
-    } else {
-        // The messages said meanwhile follow at the next turn of the event loop.
-        QTimer::singleShot(0, this, [this] { writeWaiting(); });
-    }
+    // The messages said meanwhile follow at once: whoever waited for the database sees them too.
+    writeWaiting();
 }
 
 void UnsavedMessages::finishAllWrites()

@@ -37,7 +37,8 @@ public:
     bool store(const QString &chatId, const ChatMessage &message, const QString &shortMsg);
     // Writes the waiting messages now. False when some are still waiting.
     bool retry();
-    // Waits for a large message being written on its own thread, if any, and takes its outcome.
+    // Waits for a large message being written on its own thread, if any, takes its outcome and
+    // writes the messages that waited behind it.
     void finishLargeWrite();
 
     // The messages of `chatId` still waiting, newest first.

@@ -71,13 +71,12 @@ private slots:
         QVERIFY(unsaved.store("c1", textMessage("r1", large), "the long answer"));
         QVERIFY(unsaved.store("c1", textMessage("q2", "second question"), "second question"));
 
+        QCOMPARE(unsaved.waitingIn("c1").size(), std::size_t(2)); // r1 and q2, shown from memory meanwhile
         const std::vector<ChatMessage> newest = MessageProvider::messagesOf(MessageProvider("c1").latestMessage());
-        QCOMPARE(m_fixture.sqlValue("SELECT last_short_msg FROM chat_conversation"), QString("the long answer"));
-        QCOMPARE(newest.size(), std::size_t(2));
-        QCOMPARE(newest.front().id, QString("r1"));
-        QVERIFY(newest.front().text == large);
-        QCOMPARE(unsaved.waitingIn("c1").size(), std::size_t(1)); // q2, shown from memory meanwhile
-        QTRY_COMPARE(storedOrder(m_fixture), QString("q1 r1 q2"));
+        QCOMPARE(newest.size(), std::size_t(3));
+        QCOMPARE(newest.at(1).id, QString("r1"));
+        QVERIFY(newest.at(1).text == large);
+        QCOMPARE(storedOrder(m_fixture), QString("q1 r1 q2"));
         QCOMPARE(unsaved.count(), 0);
         QCOMPARE(unsaved.fault(), UnsavedMessages::Fault::none);
         QCOMPARE(m_fixture.sqlValue("SELECT last_short_msg FROM chat_conversation"), QString("second question"));
