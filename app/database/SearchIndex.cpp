@@ -2,6 +2,8 @@
 
 #include "DatabaseError.h"
 #include "DatabaseLog.h"
+#include "MessageTextFunction.h"
+#include "SearchTokenizer.h"
 #include "SqliteConnection.h"
 
 #include <QFile>
@@ -9,21 +11,21 @@
 
 namespace {
 
-// A message row's text, when it holds a text at all (other kinds, and rows that are not JSON,
-// have nothing to find).
-#define NORVO_HAS_TEXT(row) "json_valid(" row ".msg) AND json_type(" row ".msg, '$.text') = 'text'"
-#define NORVO_TEXT(row) "json_extract(" row ".msg, '$.text')"
+// A message row's text (`MessageTextFunction`), when it holds a text at all (other kinds, and rows
+// that are not JSON, have nothing to find).
+#define NORVO_TEXT(row) "message_text(" row ".msg)"
+#define NORVO_HAS_TEXT(row) NORVO_TEXT(row) " IS NOT NULL"
 // The user's own messages carry the author id "111"; everything else is a reply.
 #define NORVO_IS_REPLY(row) "(coalesce(json_extract(" row ".msg, '$.author.id'), '') <> '111')"
 
-// Nothing ranks the hits (they come newest first), so the index keeps no sizes of the texts
-// ("columnsize=0"). It holds up to 32 MB of new entries in memory before it writes them out
-// ("hashsize"): a batch of a rebuild then becomes one piece of the index file instead of dozens
-// that would have to be merged again.
+// The index keeps only which messages hold a token ("detail=none": no positions, no sizes of the
+// texts, since nothing ranks the hits and a term of several tokens is checked against the text
+// itself), and no copy of the texts ("content=''"). Its tokens are words and pairs of CJK
+// characters (`SearchTokenizer`): one entry per word rather than one per character keeps building
+// it cheap.
 const QString schemaSql = QStringLiteral(
-    "CREATE VIRTUAL TABLE IF NOT EXISTS search.message_text USING fts5(text, content='', tokenize='trigram', "
-    "columnsize=0);"
-    "INSERT INTO search.message_text (message_text, rank) VALUES ('hashsize', 33554432);"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS search.message_text USING fts5(text, content='', tokenize='norvo', "
+    "columnsize=0, detail=none);"
     "CREATE TABLE IF NOT EXISTS search.index_state (id INTEGER PRIMARY KEY CHECK (id = 1), "
     "seen_through INTEGER NOT NULL, built_through INTEGER NOT NULL, target INTEGER NOT NULL, "
     "complete INTEGER NOT NULL);");
@@ -38,8 +40,7 @@ const QString triggersSql = QStringLiteral(
     "CREATE TEMP TABLE IF NOT EXISTS search_pending (seq INTEGER PRIMARY KEY, id INTEGER NOT NULL, text TEXT, "
     "removed INTEGER NOT NULL);"
     "CREATE TEMP TRIGGER IF NOT EXISTS search_message_stored AFTER INSERT ON main.chat_detail BEGIN "
-    "INSERT INTO search_pending (id, text, removed) VALUES (new.id, CASE WHEN " NORVO_HAS_TEXT("new") " THEN "
-    NORVO_TEXT("new") " END, 0); "
+    "INSERT INTO search_pending (id, text, removed) VALUES (new.id, " NORVO_TEXT("new") ", 0); "
     "END;"
     "CREATE TEMP TRIGGER IF NOT EXISTS search_message_removed AFTER DELETE ON main.chat_detail WHEN " NORVO_HAS_TEXT("old")
     " BEGIN "
@@ -66,9 +67,9 @@ const QString seenThroughSql = QStringLiteral(
 
 const QString batchEndSql = QStringLiteral(
     "SELECT max(id) FROM (SELECT id FROM main.chat_detail WHERE id > ?1 AND id <= ?2 ORDER BY id LIMIT ?3)");
-const QString indexBatchSql = QStringLiteral(
-    "INSERT INTO search.message_text (rowid, text) SELECT d.id, " NORVO_TEXT("d") " FROM main.chat_detail d "
-    "WHERE d.id > ?1 AND d.id <= ?2 AND " NORVO_HAS_TEXT("d"));
+// A row without a text adds nothing to the index; leaving it out would read its text twice.
+const QString indexBatchSql = QStringLiteral("INSERT INTO search.message_text (rowid, text) SELECT d.id, " NORVO_TEXT(
+    "d") " FROM main.chat_detail d WHERE d.id > ?1 AND d.id <= ?2");
 
 // The columns of a hit, and its scope; the text conditions follow.
 const QString hitColumns = QStringLiteral(
@@ -122,6 +123,14 @@ void SearchIndex::attach(SqliteConnection &connection, const QString &databasePa
 {
     m_connection = &connection;
     m_path = filePathBeside(databasePath);
+    try {
+        // The triggers and the index's table call on these.
+        SearchTokenizer::registerWith(connection.handle());
+        MessageTextFunction::registerWith(connection.handle());
+    } catch (const DatabaseError &error) {
+        becomeUnavailable(error.message());
+        return;
+    }
     try {
         openFile();
         readState();
@@ -374,7 +383,8 @@ std::vector<SearchHit> SearchIndex::runSearch(const SearchTerms &terms, const Se
     // The index hands out its rows newest first by itself; a scan walks the messages' key down.
     const QString newestFirst = expression.isEmpty() ? QStringLiteral("d.id") : QStringLiteral("f.rowid");
     if (expression.isEmpty()) {
-        // Only terms too short for the index: look through the newest messages one by one.
+        // Only terms without a token (one CJK character, symbols): look through the newest
+        // messages one by one.
         sql += QStringLiteral("FROM main.chat_detail d JOIN main.chat_conversation c ON c.chat_id = d.uuid "
                               "WHERE " NORVO_HAS_TEXT("d") " AND ");
     } else {
@@ -383,8 +393,8 @@ std::vector<SearchHit> SearchIndex::runSearch(const SearchTerms &terms, const Se
                               "WHERE f.message_text MATCH ?1 AND ");
     }
     sql += scopeConditions;
-    // Each short term is a bound pattern; only the number of conditions varies.
-    for (const QString &pattern : terms.shortTermPatterns()) {
+    // Each checked term is a bound pattern; only the number of conditions varies.
+    for (const QString &pattern : terms.checkedTermPatterns()) {
         parameters.emplace_back(pattern);
         sql += QStringLiteral(" AND " NORVO_TEXT("d") " LIKE ?%1 ESCAPE '\\'").arg(parameters.size());
     }

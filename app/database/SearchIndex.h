@@ -46,7 +46,7 @@ struct SearchHit {
 class SearchIndex {
 public:
     enum class Status { unavailable, building, ready };
-    static constexpr int formatVersion = 2;
+    static constexpr int formatVersion = 3;
     // Stored messages noted before `catchUpSoon` carries them into the index at once, without
     // waiting for the event loop: a long run of stores then pays the index's commit once per batch.
     static constexpr int catchUpBatch = 100;

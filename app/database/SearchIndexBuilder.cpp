@@ -2,6 +2,9 @@
 
 #include "SearchIndex.h"
 
+#include <QElapsedTimer>
+#include <algorithm>
+
 SearchIndexBuilder::SearchIndexBuilder(SearchIndex &index, QObject *parent)
     : QObject(parent)
     , m_index(index)
@@ -16,9 +19,21 @@ void SearchIndexBuilder::start()
     emit progressChanged();
 }
 
+int SearchIndexBuilder::nextStepRows(int rows, qint64 nanoseconds)
+{
+    const double budget = stepMilliseconds * 1e6;
+    // At most twice as many at once: one quick step (a page in the cache) says little.
+    const double paced = std::min(2.0 * rows, rows * budget / double(std::max<qint64>(nanoseconds, 1)));
+    return int(std::clamp(paced, double(minStepRows), double(maxStepRows)));
+}
+
 void SearchIndexBuilder::step()
 {
-    if (!m_index.rebuildStep(batchRows))
+    QElapsedTimer timer;
+    timer.start();
+    const bool more = m_index.rebuildStep(m_stepRows);
+    m_stepRows = nextStepRows(m_stepRows, timer.nsecsElapsed());
+    if (!more)
         m_timer.stop();
     emit progressChanged();
 }

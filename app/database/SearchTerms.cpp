@@ -1,5 +1,7 @@
 #include "SearchTerms.h"
 
+#include "SearchTokenScanner.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -13,6 +15,15 @@ QString leftCodePoints(const QString &text, int count)
     return text.left(units);
 }
 
+QString likePattern(const QString &term)
+{
+    QString escaped = term;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
 } // namespace
 
 SearchTerms::SearchTerms(const QString &typed)
@@ -23,46 +34,31 @@ SearchTerms::SearchTerms(const QString &typed)
         if (m_terms.size() == maxTerms)
             break;
         const QString term = leftCodePoints(word, maxTermLength);
-        if (!m_terms.contains(term, Qt::CaseInsensitive))
-            m_terms << term;
-    }
-}
-
-int SearchTerms::length(const QString &text)
-{
-    int count = 0;
-    for (int i = 0; i < text.size(); ++i, ++count) {
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size())
-            ++i;
-    }
-    return count;
-}
-
-QString SearchTerms::matchExpression() const
-{
-    QStringList quoted;
-    for (const QString &term : m_terms) {
-        if (length(term) < indexedLength)
+        if (m_terms.contains(term, Qt::CaseInsensitive))
             continue;
-        // Inside an FTS5 string only the double quote is special, and doubling it escapes it.
-        QString body = term;
-        body.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        quoted << QLatin1Char('"') + body + QLatin1Char('"');
+        m_terms << term;
+        addLookUp(term);
     }
-    return quoted.join(QLatin1Char(' '));
+    m_expression = m_lookUps.join(QLatin1Char(' '));
 }
 
-QStringList SearchTerms::shortTermPatterns() const
+void SearchTerms::addLookUp(const QString &term)
 {
-    QStringList patterns;
-    for (const QString &term : m_terms) {
-        if (length(term) >= indexedLength)
-            continue;
-        QString escaped = term;
-        escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-        escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-        escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-        patterns << QLatin1Char('%') + escaped + QLatin1Char('%');
+    const QByteArray utf8 = term.toUtf8();
+    SearchTokenScanner scanner(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    SearchToken token;
+    int tokens = 0;
+    bool isWholeToken = false;
+    while (tokens < maxTokensPerTerm && scanner.next(token)) {
+        // Tokens hold only letters, digits and marks: nothing in them needs quoting.
+        QString lookUp = QLatin1Char('"') + QString::fromUtf8(token.text.data(), qsizetype(token.text.size()))
+                         + QLatin1Char('"');
+        if (token.isWord)
+            lookUp += QLatin1Char('*');
+        if (!m_lookUps.contains(lookUp))
+            m_lookUps << lookUp;
+        isWholeToken = ++tokens == 1 && token.start == 0 && token.end == utf8.size() && !token.isCut;
     }
-    return patterns;
+    if (!isWholeToken)
+        m_checkedPatterns << likePattern(term);
 }

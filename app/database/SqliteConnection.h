@@ -23,6 +23,8 @@ public:
     SqliteConnection &operator=(const SqliteConnection &) = delete;
 
     const QString &path() const { return m_path; }
+    // The open connection, to register extensions on it (a tokenizer, a function).
+    sqlite3 *handle() const { return m_db; }
 
     // Runs one or more statements without parameters or results (schema, pragmas).
     void executeScript(const QString &sql);

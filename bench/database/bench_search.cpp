@@ -4,7 +4,8 @@
 //    MATCH query on the same index;
 //  - storing 10,000 messages one by one, as a chat stores them (each its own commit, without
 //    disk syncs), with the index kept current, against storing them without the index;
-//  - rebuilding the whole index of 1,000,000 messages, against reading the same rows.
+//  - rebuilding the whole index of 1,000,000 messages as the program does (in steps at the turns
+//    of the event loop), against reading the same rows.
 // NORVO_BENCH_SEARCH_MESSAGES sets the size of the large history (default 1,000,000).
 
 #include "core/CacheManager.h"
@@ -152,17 +153,23 @@ double plainReadSeconds()
     return seconds;
 }
 
+// As the program rebuilds it: `SearchIndexBuilder` steps it at the turns of the event loop.
 double rebuildSeconds()
 {
     SearchIndex &index = db().searchIndex();
+    int steps = 0;
+    const auto counting = QObject::connect(&db().searchIndexBuilder(), &SearchIndexBuilder::progressChanged,
+                                           [&steps] { ++steps; });
     QElapsedTimer timer;
     timer.start();
     index.rebuild();
-    while (index.rebuildStep(100000)) {
-    }
+    while (index.status() == SearchIndex::Status::building)
+        QCoreApplication::processEvents();
     const double seconds = timer.nsecsElapsed() / 1e9;
+    QObject::disconnect(counting);
     if (index.status() != SearchIndex::Status::ready)
         std::fprintf(stderr, "rebuild did not finish\n");
+    std::fprintf(stderr, "rebuild in %d steps of the event loop\n", steps);
     return seconds;
 }
 

@@ -7,8 +7,10 @@
 #include "database/ChatDBManager.h"
 #include "database/MessageProvider.h"
 #include "database/SearchIndex.h"
+#include "database/SearchIndexBuilder.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 Q_DECLARE_METATYPE(SearchKinds)
@@ -77,10 +79,10 @@ private:
     {
         addChat(db(), "c1", "Travel");
         addChat(db(), "c2", "Cooking");
-        store(db(), "c1", textMessage("q1", "What should I see in Beijing? 北京有什么好玩的"));
-        store(db(), "c1", textMessage("r1", "The Forbidden City and the Great Wall. 你好, 欢迎来到北京!", true));
+        store(db(), "c1", textMessage("q1", "What should I see on a trip to Beijing? 北京有什么好玩的"));
+        store(db(), "c1", textMessage("r1", "The Forbidden City and the Great Wall, of course. 你好, 欢迎来到北京!", true));
         store(db(), "c2", textMessage("q2", "How long do I boil an egg? ok"));
-        store(db(), "c2", textMessage("r2", "About 7 minutes for a soft egg. Hello from the kitchen", true));
+        store(db(), "c2", textMessage("r2", "About 7 minutes for a soft egg, or 10 for a hard one. Hello from the kitchen", true));
     }
 
 private slots:
@@ -92,7 +94,10 @@ private slots:
         QTest::addColumn<QStringList>("ids");
         QTest::newRow("English word") << "egg" << QStringList{"r2", "q2"};
         QTest::newRow("any case") << "HELLO" << QStringList{"r2"};
-        QTest::newRow("inside a word") << "orbid" << QStringList{"r1"};
+        QTest::newRow("beginning of a word") << "forbid" << QStringList{"r1"};
+        QTest::newRow("not inside a word") << "orbid" << QStringList{};
+        QTest::newRow("a term of several words") << "Wall," << QStringList{"r1"};
+        QTest::newRow("its words elsewhere") << "course.你好" << QStringList{};
         QTest::newRow("Chinese, four characters") << "有什么好" << QStringList{"q1"};
         QTest::newRow("Chinese, two characters") << "北京" << QStringList{"r1", "q1"};
         QTest::newRow("Chinese, one character") << "欢" << QStringList{"r1"};
@@ -138,7 +143,7 @@ private slots:
         QFETCH(SearchKinds, kinds);
         QFETCH(QStringList, ids);
         storeSample();
-        QCOMPARE(foundIds(db(), "o", {"", chatId, kinds}), ids); // every sample message holds an "o"
+        QCOMPARE(foundIds(db(), "o", {"", chatId, kinds}), ids); // every sample message has a word beginning with "o"
     }
 
     void anotherUsersChatIsNeverShown()
@@ -346,8 +351,14 @@ private slots:
             addChat(first, "c1", "Older");
             store(first, "c1", textMessage("o1", "indexed in the older layout"));
             QCOMPARE(foundIds(first, "layout"), QStringList{"o1"});
+            // The layout before word tokens: a trigram table with the texts' positions.
             first.connection().executeScript(
-                QString("PRAGMA search.user_version = %1").arg(SearchIndex::formatVersion - 1));
+                QString("DROP TABLE search.message_text;"
+                        "CREATE VIRTUAL TABLE search.message_text USING fts5(text, content='', tokenize='trigram', "
+                        "columnsize=0);"
+                        "INSERT INTO search.message_text (rowid, text) VALUES (1, 'indexed in the older layout');"
+                        "PRAGMA search.user_version = %1")
+                    .arg(SearchIndex::formatVersion - 1));
         }
         ChatDBManager again(path);
         again.connection();
@@ -378,6 +389,49 @@ private slots:
         // Removing every message leaves an index that still answers.
         QCOMPARE(chat.clearAllMessage(), 29);
         QCOMPARE(foundIds(db(), "message"), QStringList{});
+    }
+
+    // The builder's steps follow the measured pace: about `stepMilliseconds` each, never more than
+    // twice the rows of the step before, within the limits.
+    void rebuildStepsFollowThePace_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<double>("milliseconds");
+        QTest::addColumn<int>("next");
+        const int budget = SearchIndexBuilder::stepMilliseconds;
+        QTest::newRow("on budget") << 5000 << double(budget) << 5000;
+        QTest::newRow("twice as slow") << 5000 << 2.0 * budget << 2500;
+        QTest::newRow("four times as fast") << 5000 << budget / 4.0 << 10000;
+        QTest::newRow("took no time") << 5000 << 0.0 << 10000;
+        QTest::newRow("very slow") << 200 << 100.0 * budget << SearchIndexBuilder::minStepRows;
+        QTest::newRow("at the top") << SearchIndexBuilder::maxStepRows << budget / 10.0 << SearchIndexBuilder::maxStepRows;
+    }
+    void rebuildStepsFollowThePace()
+    {
+        QFETCH(int, rows);
+        QFETCH(double, milliseconds);
+        QFETCH(int, next);
+        QCOMPARE(SearchIndexBuilder::nextStepRows(rows, qint64(milliseconds * 1e6)), next);
+    }
+
+    // The program's builder takes a large history to the end in several steps, telling its
+    // progress on the way.
+    void builderRebuildsInSteps()
+    {
+        addChat(db(), "c1", "Long");
+        db().transaction([this] {
+            for (int i = 0; i < 3000; ++i)
+                store(db(), "c1", textMessage(QString("m%1").arg(i), QString("entry %1 of a long history").arg(i)));
+        });
+        QSignalSpy progressed(&db().searchIndexBuilder(), &SearchIndexBuilder::progressChanged);
+        db().searchIndex().rebuild();
+        QVERIFY(db().searchIndexBuilder().isRunning());
+        QCOMPARE(db().searchIndex().status(), SearchIndex::Status::building);
+        finishRebuild(db());
+        QVERIFY(progressed.count() >= 3); // started, at least one step on the way, done
+        QCOMPARE(db().searchIndex().progress(), 1.0);
+        QCOMPARE(foundIds(db(), "entry 2999"), QStringList{"m2999"});
+        QCOMPARE(foundIds(db(), "history").size(), qsizetype(100));
     }
 
     void theDatabaseFileKeepsItsSchema()

@@ -1,0 +1,14 @@
+#pragma once
+
+struct sqlite3;
+
+// The search index's FTS5 tokenizer, "norvo": the tokens of `SearchTokenScanner`. Registered on a
+// connection before it opens an index that names it.
+namespace SearchTokenizer {
+
+inline constexpr char name[] = "norvo";
+
+// Throws DatabaseError when the connection's SQLite has no FTS5.
+void registerWith(sqlite3 *connection);
+
+} // namespace SearchTokenizer
