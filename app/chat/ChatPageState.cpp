@@ -10,11 +10,8 @@
 #include "database/DatabaseError.h"
 #include "database/DatabaseLog.h"
 #include "database/UnsavedMessages.h"
-#include "network/Api.h"
 #include "network/NetException.h"
-#include "network/NetUtils.h"
 #include "network/ReplyLimit.h"
-#include "network/Report.h"
 #include "shell/MyApp.h"
 #include "shell/NorvoLocalManager.h"
 #include "shell/RouteObserver.h"
@@ -85,14 +82,7 @@ ChatPageState::ChatPageState(QObject *parent)
         m_highlightedMessageId.clear();
         emit highlightChanged();
     });
-    connect(&LinkPreviewFetcher::instance(), &LinkPreviewFetcher::fetched, this,
-            [this](const QString &link, const QVariantMap &preview) {
-                const QStringList waiting = m_previewWaiting.take(link);
-                if (preview.isEmpty())
-                    return; // the page gave no preview
-                for (const QString &messageId : waiting)
-                    previewDataFetched(messageId, preview);
-            });
+    connect(&m_previews, &ReplyLinkPreviews::arrived, this, &ChatPageState::previewDataFetched);
     connect(&UnsavedMessages::instance(), &UnsavedMessages::changed, this, &ChatPageState::unsavedChanged);
     for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(&m_messages, signal, this, &ChatPageState::updateConversationTools);
@@ -113,8 +103,8 @@ ChatPageState::~ChatPageState()
     // Leaving ends the exchange first: the cancellation below reports itself as a failure, which
     // is no failure of this chat and must not be stored as one.
     ++m_exchange;
-    if (m_cancelToken)
-        m_cancelToken->cancel();
+    if (m_route)
+        m_route->cancel();
     MyApp::routeObserver().unsubscribe(this);
 }
 
@@ -156,6 +146,7 @@ void ChatPageState::_init()
     m_focusRowId = isRowId ? std::optional<qint64>(focusRowId) : std::nullopt;
     m_focusMsgId = parameter(m_params, "focusMsgId").value_or(QString());
     _messageProvider = std::make_unique<MessageProvider>(_chatUuid);
+    m_pages = std::make_unique<MessagePages>(*_messageProvider);
     m_modelSettings.setChatId(_chatUuid);
     _messageBuilder = std::make_unique<MessageBuilder>(_chatName);
     _promptProvider = std::make_unique<PromptProvider>();
@@ -235,7 +226,7 @@ void ChatPageState::revealFocusedMessage()
     if (!m_focusRowId)
         return;
     // Pages come newest first; the page whose lowest row is at or below the message holds it.
-    while (!m_noMoreHistory && !m_messages.isEmpty() && m_cursor > *m_focusRowId) {
+    while (!m_pages->noMore() && !m_messages.isEmpty() && m_pages->cursor() > *m_focusRowId) {
         const int shown = m_messages.rowCount();
         loadMoreMessages();
         if (m_messages.rowCount() == shown)
@@ -272,48 +263,31 @@ QString ChatPageState::promptTitle() const
 
 void ChatPageState::_loadMessages()
 {
-    std::vector<ChatMessage> page;
-    std::vector<ChatDetailData> rows;
-    try {
-        rows = _messageProvider->latestMessage();
-        page = MessageProvider::messagesOf(rows);
-    } catch (const DatabaseError &error) {
-        qCWarning(norvoDb) << "messages not read:" << error.message();
-        rows.clear();
-    }
+    std::vector<ChatMessage> page = m_pages->newest();
     // Messages the database refused are newer than every stored one.
     const std::vector<ChatMessage> waiting = UnsavedMessages::instance().waitingIn(_chatUuid);
     page.insert(page.begin(), waiting.begin(), waiting.end());
-    if (rows.empty() && page.empty()) {
-        m_cursor = 1;
+    if (page.empty()) {
         const bool hasDescription = m_prompt && !m_prompt->promptDesc.isNull();
         const QString welcome = hasDescription ? m_prompt->promptDesc : catalogueText("welcomeMessage");
         addMessage(_messageBuilder->agentReplyMsg(QString(), welcome), _buildShortMsg(welcome));
         return;
     }
     m_messages.appendOlder(QList<ChatMessage>(page.begin(), page.end()));
-    m_cursor = rows.empty() ? 1 : rows.back().id;
 }
 
 void ChatPageState::loadMoreMessages()
 {
-    if (!m_valid || m_noMoreHistory)
+    if (!m_valid || m_pages->noMore())
         return;
-    std::vector<ChatDetailData> rows;
-    std::vector<ChatMessage> page;
-    try {
-        rows = _messageProvider->loadMoreMessage(m_cursor);
-        page = MessageProvider::messagesOf(rows);
-    } catch (const DatabaseError &) {
-        return;
-    }
-    if (rows.empty()) {
-        m_noMoreHistory = true;
+    const std::optional<std::vector<ChatMessage>> page = m_pages->older();
+    if (!page)
+        return; // the page cannot be read now; the next look at the top tries again
+    if (page->empty()) {
         emit historyChanged();
         return;
     }
-    m_messages.appendOlder(QList<ChatMessage>(page.begin(), page.end()));
-    m_cursor = rows.back().id;
+    m_messages.appendOlder(QList<ChatMessage>(page->begin(), page->end()));
 }
 
 void ChatPageState::topInView(bool inView)
@@ -576,65 +550,55 @@ void ChatPageState::_handleSendPressed(const QString &text, bool skipSend)
         m_context.addUserMessage(text, question.id);
     }
     emit jumpToBottom(); // the user's own question: back to the newest message
-    if (m_cancelToken)
-        m_cancelToken->cancel(); // the earlier exchange, if any, no longer reaches the screen
-    m_cancelToken = CancelToken::create();
+    if (m_route)
+        m_route->cancel(); // the earlier exchange, if any, no longer reaches the screen
     const int exchange = ++m_exchange;
     m_lastRoute = chooseChatRoute(ownKey, KVMemoryCache::instance().get());
-    switch (*m_lastRoute) {
-    case ChatRoute::direct:
-        _sendMessageOriginStream(text, ownKey, exchange);
-        break;
-    case ChatRoute::singleReply:
-        _sendMessage(uid, text, exchange);
-        break;
-    case ChatRoute::streamed:
-        _sendMessageStream(uid, text, exchange);
-        break;
-    }
+    m_route = ReplyRoute::of(*m_lastRoute);
+    m_route->start(replyRequest(text, uid, ownKey), replyCallbacks(exchange));
 }
 
-nlohmann::ordered_json ChatPageState::chatRequestBody(const QString &uid) const
+ReplyRequest ChatPageState::replyRequest(const QString &question, const QString &uid, const QString &ownKey) const
 {
-    nlohmann::ordered_json body;
-    body["selectRole"] = _chatName.toStdString();
-    body["uid"] = uid.toStdString();
-    body["messages"] = m_context.messagesJson();
-    body["maxTokens"] = _maxTokens.toStdString();
-    return body;
+    ReplyRequest request;
+    request.question = question;
+    request.messages = m_context.messagesJson();
+    request.uid = uid;
+    request.chatName = _chatName;
+    request.maxTokens = _maxTokens;
+    request.ownKey = ownKey;
+    if (m_lastRoute == ChatRoute::direct) // the chat's model settings are read only for the route that uses them
+        request.options = m_modelSettings.savedOptions();
+    return request;
 }
 
-void ChatPageState::_sendMessageStream(const QString &uid, const QString &text, int exchange)
-{
-    NetUtils::sendMessageStream(chatRequestBody(uid), uid, streamHandlers(text, exchange, true), m_cancelToken);
-}
-
-void ChatPageState::_sendMessageOriginStream(const QString &text, const QString &key, int exchange)
-{
-    // Direct replies carry no tips line.
-    Api::sendMessageOriginStream(m_context.messagesJson(), _maxTokens.toInt(), key, m_modelSettings.savedOptions(),
-                                 streamHandlers(text, exchange, false), m_cancelToken);
-}
-
-NetUtils::StreamHandlers ChatPageState::streamHandlers(const QString &question, int exchange, bool withTips)
+ReplyCallbacks ChatPageState::replyCallbacks(int exchange)
 {
     auto progress = std::make_shared<ReplyProgress>();
     QPointer<ChatPageState> self(this);
     const auto isCurrent = [self, exchange] { return self && self->isCurrentExchange(exchange); };
-    NetUtils::StreamHandlers handlers;
-    handlers.onFragment = [self, isCurrent, progress](const QString &fragment) {
+    ReplyCallbacks callbacks;
+    callbacks.onFragment = [self, isCurrent, progress](const QString &fragment) {
         if (isCurrent())
             self->handleFragment(progress, fragment);
     };
-    handlers.onDone = [self, isCurrent, progress, withTips](qint64 tokens) {
+    callbacks.onDone = [self, isCurrent, progress](const ReplyCallbacks::End &end) {
         if (isCurrent())
-            self->finishReply(*progress, withTips ? tipsLine(tokens) : QString());
+            self->replyEnded(*progress, end);
     };
-    handlers.onError = [self, isCurrent, progress, question](const std::exception_ptr &error) {
+    callbacks.onError = [self, isCurrent, progress](const std::exception_ptr &error) {
         if (isCurrent())
-            self->failReply(*progress, question, error);
+            self->failReply(*progress, error);
     };
-    return handlers;
+    return callbacks;
+}
+
+void ChatPageState::replyEnded(ReplyProgress &progress, const ReplyCallbacks::End &end)
+{
+    if (end.wholeText)
+        _sendSuccess(*end.wholeText, end.tokens.value_or(0));
+    else
+        finishReply(progress, end.tokens ? tipsLine(*end.tokens) : QString()); // no count: no tips line
 }
 
 void ChatPageState::handleFragment(const std::shared_ptr<ReplyProgress> &progress, const QString &fragment)
@@ -693,7 +657,7 @@ void ChatPageState::finishReply(ReplyProgress &progress, const QString &tips)
     requestLinkPreview(reply.id);
 }
 
-void ChatPageState::failReply(const ReplyProgress &progress, const QString &question, const std::exception_ptr &error)
+void ChatPageState::failReply(const ReplyProgress &progress, const std::exception_ptr &error)
 {
     if (isReplyTooLarge(error)) {
         endOversizedReply(progress);
@@ -706,7 +670,6 @@ void ChatPageState::failReply(const ReplyProgress &progress, const QString &ques
         setExchangeState(false, false, true);
         ++m_exchange;
     }
-    tradeError(question, error);
 }
 
 void ChatPageState::endOversizedReply(const ReplyProgress &progress)
@@ -716,8 +679,8 @@ void ChatPageState::endOversizedReply(const ReplyProgress &progress)
     if (!progress.text.isEmpty())
         _stop();
     _sendError(catalogueText("replyTooLong"));
-    if (m_cancelToken && !m_cancelToken->isCancelled())
-        m_cancelToken->cancel();
+    if (m_route)
+        m_route->cancel();
 }
 
 bool ChatPageState::isReplyTooLarge(const std::exception_ptr &error)
@@ -731,34 +694,12 @@ bool ChatPageState::isReplyTooLarge(const std::exception_ptr &error)
     }
 }
 
-void ChatPageState::_sendMessage(const QString &uid, const QString &text, int exchange)
+void ChatPageState::_sendSuccess(const QString &content, qint64 tokens)
 {
-    QPointer<ChatPageState> self(this);
-    Api::sendMessage(
-        chatRequestBody(uid), uid,
-        [self, exchange, text](const ChatRes &reply) {
-            if (self && self->isCurrentExchange(exchange))
-                self->_sendSuccess(reply, text);
-        },
-        [self, exchange, text](const std::exception_ptr &error) {
-            if (!self || !self->isCurrentExchange(exchange))
-                return;
-            bool hasMessage = false;
-            const QString message = errorMessage(error, &hasMessage);
-            self->_sendError(hasMessage ? std::optional<QString>(message) : std::nullopt);
-            self->tradeError(text, error);
-        });
-}
-
-void ChatPageState::_sendSuccess(const ChatRes &reply, const QString &question)
-{
-    Report::trade(question, reply.toString());
     ++m_exchange;
     setExchangeState(false, false, m_retryVisible);
-    const QString content = reply.respContent.value_or(QString());
     if (!content.isEmpty()) {
-        const ChatMessage answer =
-            _messageBuilder->agentReplyMsg(tipsLine(reply.tokens.value_or(QString()).toLongLong()), content);
+        const ChatMessage answer = _messageBuilder->agentReplyMsg(tipsLine(tokens), content);
         addMessage(answer, _buildShortMsg(content));
         m_context.addAssistantMessage(content, answer.id);
         requestLinkPreview(answer.id);
@@ -803,21 +744,6 @@ QString ChatPageState::errorMessage(const std::exception_ptr &error, bool *hasMe
     return catalogueText("netError");
 }
 
-void ChatPageState::tradeError(const QString &question, const std::exception_ptr &error)
-{
-    QString extra;
-    try {
-        std::rethrow_exception(error);
-    } catch (const NetException &netError) {
-        extra = netError.message().value_or(netError.toString());
-    } catch (const std::exception &other) {
-        extra = QString::fromUtf8(other.what());
-    } catch (...) {
-        extra = QStringLiteral("unknown error");
-    }
-    Report::trade(question, QStringLiteral("error1"), extra);
-}
-
 void ChatPageState::stop()
 {
     _stop();
@@ -829,8 +755,8 @@ void ChatPageState::_stop(bool showRetry)
     refreshGrowingReply();
     keepPartialReply();
     setExchangeState(false, false, showRetry);
-    if (m_cancelToken && !m_cancelToken->isCancelled())
-        m_cancelToken->cancel();
+    if (m_route)
+        m_route->cancel();
 }
 
 void ChatPageState::keepPartialReply()
@@ -888,10 +814,8 @@ void ChatPageState::reset()
     m_context.clear();
     m_messages.clear();
     setExchangeState(false, m_stopVisible, m_retryVisible);
-    m_cursor = 1;
-    m_noMoreHistory = false;
+    _loadMessages(); // from the newest page again
     emit historyChanged();
-    _loadMessages();
 }
 
 double ChatPageState::sliderPosition() const
@@ -953,20 +877,8 @@ void ChatPageState::requestLinkPreview(const QString &messageId)
     if (message.author.id == MessageBuilder::userId || message.previewData)
         return;
     const QString link = LinkPreviewFetcher::firstLink(message.text);
-    if (link.isEmpty())
-        return;
-    LinkPreviewFetcher &fetcher = LinkPreviewFetcher::instance();
-    const QVariantMap known = fetcher.cached(link);
-    if (!known.isEmpty()) {
-        previewDataFetched(messageId, known);
-        return;
-    }
-    QStringList &waiting = m_previewWaiting[link];
-    if (!waiting.contains(messageId))
-        waiting.append(messageId);
-    fetcher.fetch(link); // asks only once per address; a page known to give none ends here
-    if (fetcher.cached(link).isEmpty() && !fetcher.isPending(link))
-        m_previewWaiting.remove(link);
+    if (!link.isEmpty())
+        m_previews.request(messageId, link);
 }
 
 void ChatPageState::setExchangeState(bool sending, bool stopVisible, bool retryVisible, bool thinking)

@@ -6,13 +6,12 @@
 #include "ChatRecord.h"
 #include "ChatRoute.h"
 #include "MessageBuilder.h"
+#include "MessagePages.h"
+#include "ReplyLinkPreviews.h"
+#include "ReplyRoute.h"
 #include "database/MessageProvider.h"
 #include "database/PromptProvider.h"
-#include "network/CancelToken.h"
-#include "network/NetUtils.h"
-#include "network/models/ChatRes.h"
 
-#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -22,9 +21,10 @@
 #include <memory>
 #include <optional>
 
-// The controller of one open chat: loads its stored messages, keeps the context, sends each
-// question by one of the three routes, grows the reply while it arrives, stores what was said,
-// and offers stop, retry and clear.
+// The controller of one open chat: keeps the context, chooses the route of each question and
+// decides what the screen shows while the route reports the reply (growing it, storing what was
+// said), and offers stop, retry and clear. The routes talk to the model (ReplyRoute), MessagePages
+// reads the stored history and ReplyLinkPreviews waits for the previews of linked pages.
 class ChatPageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -87,7 +87,7 @@ public:
     bool jumpToLatestVisible() const { return !m_newestInView; }
     QString draft() const;
     void setDraft(const QString &text);
-    bool noMoreHistory() const { return m_noMoreHistory; }
+    bool noMoreHistory() const { return m_pages && m_pages->noMore(); }
     ChatMessageListModel *messages() { return &m_messages; }
     bool unsavedBannerVisible() const;
     QString unsavedBannerTitle() const;
@@ -210,10 +210,8 @@ private:
     void revealFocusedMessage();
     void addMessage(const ChatMessage &record, const QString &shortMsg, bool skipInsertDb = false);
     void _handleSendPressed(const QString &text, bool skipSend = false);
-    void _sendMessageStream(const QString &uid, const QString &text, int exchange);
-    void _sendMessage(const QString &uid, const QString &text, int exchange);
-    void _sendMessageOriginStream(const QString &text, const QString &key, int exchange);
-    void _sendSuccess(const ChatRes &reply, const QString &question);
+    // The whole reply of a route that answers at once, with the token count of its tips line.
+    void _sendSuccess(const QString &content, qint64 tokens);
     void _sendError(const std::optional<QString> &message);
     void _sendNullBackMessages(const QString &text);
     void _stop(bool showRetry = true);
@@ -223,20 +221,18 @@ private:
     // Takes the newest message, a failed or stopped reply, off the screen and out of the store.
     void dropNewestReply();
     void reset();
-    void tradeError(const QString &question, const std::exception_ptr &error);
 
-    // The callbacks of a streamed exchange; those of an exchange that is no longer current are
-    // ignored. `withTips`: the reply's tips line shows its token count.
-    NetUtils::StreamHandlers streamHandlers(const QString &question, int exchange, bool withTips);
-    // Handling shared by the two streamed routes (with handleFragment and finishReply).
-    void failReply(const ReplyProgress &progress, const QString &question, const std::exception_ptr &error);
+    ReplyRequest replyRequest(const QString &question, const QString &uid, const QString &ownKey) const;
+    // The callbacks of one exchange; those of an exchange that is no longer current are ignored.
+    ReplyCallbacks replyCallbacks(int exchange);
+    void replyEnded(ReplyProgress &progress, const ReplyCallbacks::End &end);
+    void failReply(const ReplyProgress &progress, const std::exception_ptr &error);
     void refreshGrowingReply();
     // A reply past the limit of one reply: its text so far stays, the exchange ends as an error
     // that says why, and the transfer is cancelled.
     void endOversizedReply(const ReplyProgress &progress);
     static bool isReplyTooLarge(const std::exception_ptr &error);
 
-    nlohmann::ordered_json chatRequestBody(const QString &uid) const;
     bool isCurrentExchange(int exchange) const { return exchange == m_exchange; }
     bool isReplyArriving() const { return m_reply && !m_reply->text.isEmpty(); }
     void setExchangeState(bool sending, bool stopVisible, bool retryVisible, bool thinking = false);
@@ -259,15 +255,14 @@ private:
     std::unique_ptr<PromptProvider> _promptProvider;
     ChatMessageListModel m_messages;
     ChatModelSettings m_modelSettings;
-    qint64 m_cursor = 1;
-    bool m_noMoreHistory = false;
+    std::unique_ptr<MessagePages> m_pages;
     bool m_sending = false;
     bool m_stopVisible = false;
     bool m_retryVisible = false;
     bool m_thinking = false;
     bool m_newestInView = true;
     std::shared_ptr<ReplyProgress> m_reply; // the reply in progress, as far as it has arrived
-    std::shared_ptr<CancelToken> m_cancelToken;
+    std::unique_ptr<ReplyRoute> m_route; // the route of the newest exchange
     QTimer m_pendingRefresh; // shows the fragments that arrived since the last refresh, once a frame
     bool m_returningFromPromptEditor = false;
     std::optional<QString> _currentSendMessage;
@@ -285,6 +280,5 @@ private:
     ChatExporter *m_exporter = nullptr; // the export being written, a child of this object
     bool m_exportSlow = false;
     QTimer m_exportSlowTimer;
-    // Messages waiting for the preview of the page they link to, by address.
-    QHash<QString, QStringList> m_previewWaiting;
+    ReplyLinkPreviews m_previews;
 };

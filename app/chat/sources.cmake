@@ -15,7 +15,13 @@ set(chat_SOURCES
     ChatPageState.cpp ChatPageState.h
     ChatRecord.cpp ChatRecord.h
     ChatRoute.h
+    DirectRoute.cpp DirectRoute.h
     MessageBuilder.cpp MessageBuilder.h
+    MessagePages.cpp MessagePages.h
+    ReplyLinkPreviews.cpp ReplyLinkPreviews.h
+    ReplyRoute.cpp ReplyRoute.h
+    SingleReplyRoute.cpp SingleReplyRoute.h
+    StreamedServiceRoute.cpp StreamedServiceRoute.h
     NorvoMessage.cpp NorvoMessage.h
 )
 set(chat_QML
