@@ -178,6 +178,9 @@ void SearchIndex::attachFile(SqliteConnection &connection, const QString &path)
 
 void SearchIndex::indexStoredMessage(SqliteConnection &connection, const QString &indexPath, qint64 rowId)
 {
+    // The writer's own connection: the index's table and its batch call on these too.
+    SearchTokenizer::registerWith(connection.handle());
+    MessageTextFunction::registerWith(connection.handle());
     attachFile(connection, indexPath);
     // The row is past what the index has seen: the index's own connection never noted it.
     connection.transaction([&connection, rowId] {
