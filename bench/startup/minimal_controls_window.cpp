@@ -3,13 +3,11 @@
 // button, built with the same toolchain and Qt. With NORVO_REPORT_FIRST_FRAME set it reports its
 // first frame exactly as `norvo` reports its own.
 
+#include "FirstFrameReport.h"
+
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
-#include <QQuickWindow>
-#include <chrono>
-#include <cstdio>
-#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -39,16 +37,6 @@ ApplicationWindow {
 )");
     if (engine.rootObjects().isEmpty())
         return 1;
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().front());
-    if (window && !qEnvironmentVariableIsEmpty("NORVO_REPORT_FIRST_FRAME")) {
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection] {
-            QObject::disconnect(*connection);
-            const auto now = std::chrono::steady_clock::now().time_since_epoch();
-            std::printf("norvo first frame %lld\n",
-                        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-            std::fflush(stdout);
-        });
-    }
+    reportFirstFrameWhenAsked(engine);
     return application.exec();
 }

@@ -2,12 +2,10 @@
 // Norvo's size, a coloured background and one line of text, built with the same toolchain and Qt.
 // With NORVO_REPORT_FIRST_FRAME set it reports its first frame exactly as `norvo` does.
 
+#include "FirstFrameReport.h"
+
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
-#include <QQuickWindow>
-#include <chrono>
-#include <cstdio>
-#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -29,16 +27,6 @@ Window {
 )");
     if (engine.rootObjects().isEmpty())
         return 1;
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().front());
-    if (window && !qEnvironmentVariableIsEmpty("NORVO_REPORT_FIRST_FRAME")) {
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection] {
-            QObject::disconnect(*connection);
-            const auto now = std::chrono::steady_clock::now().time_since_epoch();
-            std::printf("norvo first frame %lld\n",
-                        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-            std::fflush(stdout);
-        });
-    }
+    reportFirstFrameWhenAsked(engine);
     return application.exec();
 }
