@@ -115,6 +115,19 @@ void storeExchanges(const QString &chatId, int count)
     });
 }
 
+// Stores one of the user's own prompts, as a prompt synchronisation with `mark` would.
+void storeOwnPrompt(const QString &id, const QString &title, const QString &description, const QString &content,
+                    const QString &mark)
+{
+    PromptInfo prompt;
+    prompt.promptId = id;
+    prompt.promptTitle = title;
+    prompt.promptDesc = description;
+    prompt.promptContent = content;
+    prompt.type = "1";
+    PromptProvider().syncPromptList2Db(PromptInfoModel{{prompt}, mark});
+}
+
 } // namespace
 
 class ChatSessionTest : public QObject {
@@ -175,16 +188,11 @@ private slots:
 
     void promptDescriptionWelcomesAndPromptIsTheSystemEntry()
     {
-        PromptInfo prompt;
-        prompt.promptId = "p-42";
-        prompt.promptTitle = "Translator";
-        prompt.promptDesc = "I translate between Chinese and English.";
-        prompt.promptContent = "You are a careful translator.";
-        prompt.type = "1";
-        PromptProvider().syncPromptList2Db(PromptInfoModel{{prompt}, "mark-1"});
+        storeOwnPrompt("p-42", "Translator", "I translate between Chinese and English.", "You are a careful translator.",
+                       "mark-1");
 
         auto state = openChat({{"promptId", "p-42"}});
-        QCOMPARE(shownTexts(*state), QStringList{prompt.promptDesc});
+        QCOMPARE(shownTexts(*state), QStringList{"I translate between Chinese and English."});
         QCOMPARE(state->promptTitle(), QString("Translator"));
         QCOMPARE(contextContents(*state), QStringList{"system:You are a careful translator."});
     }
@@ -649,13 +657,7 @@ private slots:
 
     void exportWritesMarkdown()
     {
-        PromptInfo prompt;
-        prompt.promptId = "p-export";
-        prompt.promptTitle = "Careful";
-        prompt.promptDesc = "Careful helper";
-        prompt.promptContent = "You are careful.";
-        prompt.type = "1";
-        PromptProvider().syncPromptList2Db(PromptInfoModel{{prompt}, "mark-export"});
+        storeOwnPrompt("p-export", "Careful", "Careful helper", "You are careful.", "mark-export");
         const qint64 asked = 1700000000000;
         {
             MessageProvider store(m_chatId);

@@ -10,6 +10,7 @@
 #include "core/Platform.h"
 
 #include <QMetaType>
+#include <QTest>
 
 #include <chrono>
 
@@ -27,6 +28,14 @@ inline QString routeName(Route route)
         return QStringLiteral("direct, host channel");
     }
     return {};
+}
+
+// The rows of a test driven once per route: a "route" column, one row named after each route.
+inline void addRouteRows(const QList<Route> &routes)
+{
+    QTest::addColumn<Route>("route");
+    for (Route route : routes)
+        QTest::newRow(qPrintable(routeName(route))) << route;
 }
 
 // A record of the service's stream carrying `jsonText` (already escaped for a JSON string).

@@ -204,9 +204,7 @@ private slots:
     // 5 MB at full speed: the window draws throughout, and the whole reply is shown and stored.
     void aFiveMegabyteReplyKeepsTheWindowDrawing_data()
     {
-        QTest::addColumn<Route>("route");
-        for (Route route : routes())
-            QTest::newRow(qPrintable(routeName(route))) << route;
+        addRouteRows(routes());
     }
     void aFiveMegabyteReplyKeepsTheWindowDrawing()
     {
@@ -228,9 +226,7 @@ private slots:
     // retry is offered, and the window drew all along.
     void aReplyPastTheLimitEndsWithItsTextKept_data()
     {
-        QTest::addColumn<Route>("route");
-        for (Route route : routes())
-            QTest::newRow(qPrintable(routeName(route))) << route;
+        addRouteRows(routes());
     }
     void aReplyPastTheLimitEndsWithItsTextKept()
     {

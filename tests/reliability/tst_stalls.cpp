@@ -121,9 +121,7 @@ private slots:
     // fragment, the partial reply stays and retry is offered.
     void aStallAfterTextKeepsThePartialReply_data()
     {
-        QTest::addColumn<Route>("route");
-        for (Route route : routes())
-            QTest::newRow(qPrintable(routeName(route))) << route;
+        addRouteRows(routes());
     }
     void aStallAfterTextKeepsThePartialReply()
     {
@@ -144,9 +142,7 @@ private slots:
     // once (not by the limit, set long here): the partial reply stays, retry is offered.
     void aTransferEndingWithoutTheEndKeepsThePartialReply_data()
     {
-        QTest::addColumn<Route>("route");
-        for (Route route : routes())
-            QTest::newRow(qPrintable(routeName(route))) << route;
+        addRouteRows(routes());
     }
     void aTransferEndingWithoutTheEndKeepsThePartialReply()
     {
