@@ -581,11 +581,15 @@ private slots:
         ask(list, "First question");
         const int fresh = contextLogged("user");
 
-        // The long reply pushes the question above the view: the user scrolls up to it.
+        // The long reply pushes the question above the view: the user scrolls up to it. A wheel
+        // turn flicks the list on for a while, so the question counts as shown only once the
+        // list is at rest: a pointer put on it while it still moves may end up elsewhere.
         QQuickItem *question = delegateAt(list, 1);
         const auto questionShown = [&] { return view.isOnTop(bubbleOf(question)); };
-        for (int notch = 0; notch < 30 && !QTest::qWaitFor(questionShown, 500); ++notch)
+        for (int notch = 0; notch < 30 && !questionShown(); ++notch) {
             wheelUp(list);
+            QTRY_VERIFY(!list->property("moving").toBool());
+        }
         QVERIFY(questionShown());
         hover(bubbleOf(question));
         QQuickItem *edit = nullptr;
