@@ -1,17 +1,12 @@
 #include "ChatExportFormat.h"
 
+#include "CatalogueText.h"
 #include "MessageBuilder.h"
 #include "database/DateTimeText.h"
-#include "shell/NorvoLocalManager.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 namespace {
-
-QString catalogueText(const char *key)
-{
-    return NorvoLocalManager::of().text(QString::fromLatin1(key));
-}
 
 // A text as a JSON value: a string, or null when there is none. Written here rather than through
 // a JSON library: an export writes six of them for every row.

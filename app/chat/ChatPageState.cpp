@@ -1,5 +1,6 @@
 #include "ChatPageState.h"
 
+#include "CatalogueText.h"
 #include "ChatDrafts.h"
 #include "LinkPreviewFetcher.h"
 
@@ -13,7 +14,6 @@
 #include "network/NetException.h"
 #include "network/ReplyLimit.h"
 #include "shell/MyApp.h"
-#include "shell/NorvoLocalManager.h"
 #include "shell/RouteObserver.h"
 #include "shell/SaveFileChoice.h"
 #include "shell/ToastUtil.h"
@@ -31,11 +31,6 @@ namespace {
 constexpr int refreshInterval = 16; // ms from the end of one refresh of a growing reply to the next: a frame
 constexpr double tokenScale = 4000;
 constexpr int promptRefreshDelay = 200; // ms after returning from the prompt editor
-
-QString catalogueText(const char *key)
-{
-    return NorvoLocalManager::of().text(QString::fromLatin1(key));
-}
 
 std::optional<QString> parameter(const QVariantMap &params, const char *key)
 {
@@ -83,7 +78,7 @@ ChatPageState::ChatPageState(QObject *parent)
         emit highlightChanged();
     });
     connect(&m_previews, &ReplyLinkPreviews::arrived, this, &ChatPageState::previewDataFetched);
-    connect(&UnsavedMessages::instance(), &UnsavedMessages::changed, this, &ChatPageState::unsavedChanged);
+    connect(&m_unsavedBanner, &UnsavedBanner::changed, this, &ChatPageState::unsavedChanged);
     for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(&m_messages, signal, this, &ChatPageState::updateConversationTools);
     connect(&m_messages, &QAbstractItemModel::modelReset, this, &ChatPageState::updateConversationTools);
@@ -308,41 +303,6 @@ void ChatPageState::storeMessage(const ChatMessage &record, const QString &short
     // A refused store does not stop the exchange: the message waits in memory (the banner says
     // so) and is written with the next store that succeeds.
     UnsavedMessages::instance().store(_chatUuid, record, shortMsg);
-}
-
-void ChatPageState::retrySaving()
-{
-    UnsavedMessages::instance().retry();
-}
-
-bool ChatPageState::unsavedBannerVisible() const
-{
-    return UnsavedMessages::instance().fault() != UnsavedMessages::Fault::none;
-}
-
-QString ChatPageState::unsavedBannerTitle() const
-{
-    return unsavedBannerVisible() ? catalogueText("storageNotSavingTitle") : QString();
-}
-
-QString ChatPageState::unsavedBannerReason() const
-{
-    const UnsavedMessages &unsaved = UnsavedMessages::instance();
-    QString reason;
-    switch (unsaved.fault()) {
-    case UnsavedMessages::Fault::none:
-        return {};
-    case UnsavedMessages::Fault::readOnly:
-        reason = catalogueText("storageReasonReadOnly");
-        break;
-    case UnsavedMessages::Fault::diskFull:
-        reason = catalogueText("storageReasonDiskFull");
-        break;
-    case UnsavedMessages::Fault::unusable:
-        reason = catalogueText("storageReasonUnusable");
-        break;
-    }
-    return reason + QLatin1Char(' ') + catalogueText("storageWaitingCount").arg(unsaved.count());
 }
 
 QString ChatPageState::draft() const

@@ -9,6 +9,7 @@
 #include "MessagePages.h"
 #include "ReplyLinkPreviews.h"
 #include "ReplyRoute.h"
+#include "UnsavedBanner.h"
 #include "database/MessageProvider.h"
 #include "database/PromptProvider.h"
 
@@ -89,9 +90,9 @@ public:
     void setDraft(const QString &text);
     bool noMoreHistory() const { return m_pages && m_pages->noMore(); }
     ChatMessageListModel *messages() { return &m_messages; }
-    bool unsavedBannerVisible() const;
-    QString unsavedBannerTitle() const;
-    QString unsavedBannerReason() const;
+    bool unsavedBannerVisible() const { return m_unsavedBanner.visible(); }
+    QString unsavedBannerTitle() const { return m_unsavedBanner.title(); }
+    QString unsavedBannerReason() const { return m_unsavedBanner.reason(); }
     ChatModelSettings *modelSettings() { return &m_modelSettings; }
     // The message a search opened the chat at, while it is highlighted; "" otherwise.
     QString highlightedMessageId() const { return m_highlightedMessageId; }
@@ -151,7 +152,7 @@ public:
     // fetched (at once when it is known already). Nothing happens while sending.
     Q_INVOKABLE void requestLinkPreview(const QString &messageId);
     // The banner's retry control: writes the messages kept in memory now.
-    Q_INVOKABLE void retrySaving();
+    Q_INVOKABLE void retrySaving() { m_unsavedBanner.retry(); }
 
     // "" for an empty text; else trimmed, line feeds removed, at most the first 100 characters.
     static QString _buildShortMsg(const QString &text);
@@ -281,4 +282,5 @@ private:
     bool m_exportSlow = false;
     QTimer m_exportSlowTimer;
     ReplyLinkPreviews m_previews;
+    UnsavedBanner m_unsavedBanner;
 };

@@ -12,6 +12,7 @@ set(chat_SOURCES
     ReplySelection.cpp ReplySelection.h
     ChatExporter.cpp ChatExporter.h
     ChatExportFormat.cpp ChatExportFormat.h
+    CatalogueText.h
     ChatPageState.cpp ChatPageState.h
     ChatRecord.cpp ChatRecord.h
     ChatRoute.h
@@ -22,6 +23,7 @@ set(chat_SOURCES
     ReplyRoute.cpp ReplyRoute.h
     SingleReplyRoute.cpp SingleReplyRoute.h
     StreamedServiceRoute.cpp StreamedServiceRoute.h
+    UnsavedBanner.cpp UnsavedBanner.h
     NorvoMessage.cpp NorvoMessage.h
 )
 set(chat_QML

@@ -1,14 +1,13 @@
-// The service's two reply routes on their own, against a local fake: what each sends where, how
-// each reports the reply (pieces and an end with the token count, or the whole reply at once), its
-// failures, and that a cancelled route reports nothing more. The direct route is driven through
-// its transports by the direct-chat and reliability tests.
+// The three reply routes on their own, against a local fake that answers both as the service and
+// as the OpenAI-compatible server of the own key: what each sends where, how each reports the
+// reply (pieces and an end with or without the token count, or the whole reply at once), its
+// failures, and that a cancelled route reports nothing more.
 
-#include "FakeNorvoService.h"
+#include "OpenAiFakeFixture.h"
 
 #include "chat/ReplyRoute.h"
-#include "core/CacheManager.h"
+#include "core/AppSettings.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -37,13 +36,10 @@ Q_DECLARE_METATYPE(FakeReply)
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(std::optional<qint64>)
 
-class ReplyRoutesTest : public QObject {
+class ReplyRoutesTest : public QObject, private OpenAiFakeFixture {
     Q_OBJECT
 
 private:
-    FakeNorvoService fake;
-    QTemporaryDir home;
-
     ReplyCallbacks listening(const std::shared_ptr<Heard> &heard) const
     {
         ReplyCallbacks callbacks;
@@ -78,8 +74,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(home.isValid());
-        CacheManager::instance().initCache(home.filePath("preferences.ini"));
         qputenv("NORVO_SERVICE_URL", fake.baseUrl().toUtf8());
+        qputenv("NORVO_OPENAI_URL", QStringLiteral("http://127.0.0.1:%1").arg(fake.port()).toUtf8());
+        QVERIFY(start({}, AppSettings::openAiBaseUrl()));
     }
 
     void init()
@@ -105,6 +102,12 @@ private slots:
         QTest::newRow("single reply: all at once, with the count")
             << ChatRoute::singleReply << "/norvo/chat" << FakeReply::ok({{"respContent", "Hello"}, {"tokens", "7"}})
             << "" << std::optional<QString>("Hello") << std::optional<qint64>(7);
+        QTest::newRow("direct: pieces, then an end without a count")
+            << ChatRoute::direct << "/v1/chat/completions"
+            << chunked("text/event-stream", {"data: {\"choices\":[{\"delta\":{\"content\":\"Hel\"}}]}\n\n",
+                                             "data: {\"choices\":[{\"delta\":{\"content\":\"lo\"}}]}\n\n",
+                                             "data: [DONE]\n\n"})
+            << "Hello" << std::optional<QString>() << std::optional<qint64>();
     }
 
     void reportsTheReply()
@@ -135,6 +138,7 @@ private slots:
         QTest::addColumn<ChatRoute>("kind");
         QTest::newRow("streamed") << ChatRoute::streamed;
         QTest::newRow("single reply") << ChatRoute::singleReply;
+        QTest::newRow("direct") << ChatRoute::direct;
     }
 
     void failureEndsTheExchange()
