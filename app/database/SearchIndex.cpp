@@ -8,6 +8,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <sqlite3.h>
+#include <unordered_set>
 
 namespace {
 
@@ -61,21 +63,84 @@ const QString storedNotesSql = QStringLiteral(
 const QString removedNotesSql = QStringLiteral(
     "INSERT INTO search.message_text (message_text, rowid, text) SELECT 'delete', id, text FROM temp.search_pending "
     "WHERE removed = 1 AND (?1 OR id <= ?2 OR id > ?3) ORDER BY seq");
+const QString keptNotesDoneSql = QStringLiteral(
+    "DELETE FROM temp.search_pending WHERE ?1 OR removed = 0 OR id <= ?2 OR id > ?3");
+const QString removedAheadSql =
+    QStringLiteral("SELECT id FROM temp.search_pending WHERE removed = 1 AND id > ?1 AND id <= ?2");
 const QString seenThroughSql = QStringLiteral(
     "UPDATE search.index_state SET seen_through = max(seen_through, "
     "(SELECT coalesce(max(id), 0) FROM temp.search_pending WHERE removed = 0))");
 
-const QString batchEndSql = QStringLiteral(
-    "SELECT max(id) FROM (SELECT id FROM main.chat_detail WHERE id > ?1 AND id <= ?2 ORDER BY id LIMIT ?3)");
 // A row without a text adds nothing to the index; leaving it out would read its text twice.
 const QString indexBatchSql = QStringLiteral("INSERT INTO search.message_text (rowid, text) SELECT d.id, " NORVO_TEXT(
     "d") " FROM main.chat_detail d WHERE d.id > ?1 AND d.id <= ?2");
+
+// While a rebuild loads the index, FTS5 merges none of the pieces each commit writes (merging them
+// as they come rewrote every entry several times over and was the larger part of a rebuild's
+// cost); only a pile far past any normal one is merged at once. Afterwards `tidyStep` merges them
+// at idle turns and then puts the usual merging back.
+const QString bulkLoadSettingsSql = QStringLiteral(
+    "INSERT INTO search.message_text (message_text, rank) VALUES ('automerge', 0);"
+    "INSERT INTO search.message_text (message_text, rank) VALUES ('crisismerge', 1000);");
+const QString usualSettingsSql = QStringLiteral(
+    "INSERT INTO search.message_text (message_text, rank) VALUES ('automerge', 4);"
+    "INSERT INTO search.message_text (message_text, rank) VALUES ('crisismerge', 16);");
+// FTS5 keeps its settings in its own table; automerge 0 is only ever set by a rebuild.
+const QString mergesPausedSql =
+    QStringLiteral("SELECT 1 FROM search.message_text_config WHERE k = 'automerge' AND v = 0");
+// Merges pieces of the index until about ?1 pages are written; a negative count merges any two
+// pieces, whatever their sizes, so the index ends as one.
+const QString mergeSql = QStringLiteral("INSERT INTO search.message_text (message_text, rank) VALUES ('merge', ?1)");
 
 // The columns of a hit, and its scope; the text conditions follow.
 const QString hitColumns = QStringLiteral(
     "SELECT d.id, d.msg_id, d.uuid, c.chat_name, " NORVO_IS_REPLY("d") ", " NORVO_TEXT("d") " ");
 const QString scopeConditions = QStringLiteral("c.user_id = ?2 AND (?3 = '' OR d.uuid = ?3) AND "
                                                "(?4 < 0 OR " NORVO_IS_REPLY("d") " = ?4)");
+
+// Feeds the token lists of a `SearchRowReader` to the index; meanwhile the connection's tokenizer
+// splits them rather than scanning texts.
+class TokenListInsert {
+public:
+    TokenListInsert(SqliteConnection &connection, bool &takesTokenLists)
+        : m_connection(connection)
+        , m_takesTokenLists(takesTokenLists)
+    {
+        check(sqlite3_prepare_v2(connection.handle(), "INSERT INTO search.message_text (rowid, text) VALUES (?1, ?2)",
+                                 -1, &m_statement, nullptr));
+        m_takesTokenLists = true;
+    }
+    ~TokenListInsert()
+    {
+        m_takesTokenLists = false;
+        sqlite3_finalize(m_statement);
+    }
+    TokenListInsert(const TokenListInsert &) = delete;
+    TokenListInsert &operator=(const TokenListInsert &) = delete;
+
+    void add(qint64 id, const std::string &tokens)
+    {
+        sqlite3_bind_int64(m_statement, 1, id);
+        sqlite3_bind_text(m_statement, 2, tokens.data(), int(tokens.size()), SQLITE_STATIC);
+        const int code = sqlite3_step(m_statement);
+        sqlite3_reset(m_statement);
+        if (code != SQLITE_DONE)
+            check(code);
+    }
+
+private:
+    void check(int code) const
+    {
+        if (code != SQLITE_OK)
+            throw DatabaseError(QStringLiteral("The search index failed taking a message: %1")
+                                    .arg(QString::fromUtf8(sqlite3_errmsg(m_connection.handle()))),
+                                code);
+    }
+
+    SqliteConnection &m_connection;
+    bool &m_takesTokenLists;
+    sqlite3_stmt *m_statement = nullptr;
+};
 
 qint64 integerOf(const SqlValue &value)
 {
@@ -125,7 +190,7 @@ void SearchIndex::attach(SqliteConnection &connection, const QString &databasePa
     m_path = filePathBeside(databasePath);
     try {
         // The triggers and the index's table call on these.
-        SearchTokenizer::registerWith(connection.handle());
+        SearchTokenizer::registerWith(connection.handle(), &m_takesTokenLists);
         MessageTextFunction::registerWith(connection.handle());
     } catch (const DatabaseError &error) {
         becomeUnavailable(error.message());
@@ -135,8 +200,8 @@ void SearchIndex::attach(SqliteConnection &connection, const QString &databasePa
         openFile();
         readState();
         installTriggers();
-        if (m_status == Status::building && m_rebuildStarted)
-            m_rebuildStarted(); // a rebuild of an earlier run goes on
+        if ((m_status == Status::building || m_mergesPaused) && m_rebuildStarted)
+            m_rebuildStarted(); // a rebuild of an earlier run goes on, or its merging
         return;
     } catch (const DatabaseError &error) {
         qCWarning(norvoDb) << "search index not usable, rebuilding it:" << error.message();
@@ -151,6 +216,7 @@ void SearchIndex::attach(SqliteConnection &connection, const QString &databasePa
 void SearchIndex::detach()
 {
     catchUp();
+    stopReading();
     m_connection = nullptr;
     m_status = Status::unavailable;
 }
@@ -213,6 +279,7 @@ void SearchIndex::readState()
     m_builtThrough = integerOf(state[1]);
     m_target = integerOf(state[2]);
     m_status = integerOf(state[3]) ? Status::ready : Status::building;
+    m_mergesPaused = !m_connection->query(mergesPausedSql).empty();
 }
 
 qint64 SearchIndex::newestMessageId()
@@ -233,6 +300,7 @@ void SearchIndex::dropTriggers()
 
 void SearchIndex::discardFile()
 {
+    stopReading();
     dropTriggers();
     try {
         m_connection->execute(QStringLiteral("DETACH DATABASE search"));
@@ -261,12 +329,18 @@ void SearchIndex::startRebuild()
     m_connection->execute(
         QStringLiteral("UPDATE search.index_state SET seen_through = ?1, built_through = 0, target = ?1, complete = 0"),
         {m_target});
+    m_connection->executeScript(bulkLoadSettingsSql);
+    m_mergesPaused = true;
     installTriggers();
     m_status = Status::building;
     if (m_rebuildStarted)
         m_rebuildStarted();
     else
-        rebuildStep(0); // an empty database is complete at once
+    {
+        rebuildStep(0); // nobody paces it: all at once
+        while (tidyStep(1000)) {
+        }
+    }
 }
 
 bool SearchIndex::rebuildStep(int rows)
@@ -276,24 +350,83 @@ bool SearchIndex::rebuildStep(int rows)
     try {
         m_connection->transaction([this, rows] {
             applyPending(); // judged against the rows indexed so far, before this batch adds more
-            qint64 end = m_target;
-            if (rows > 0) {
-                const std::vector<SqlRow> found = m_connection->query(batchEndSql, {m_builtThrough, m_target, qint64(rows)});
-                end = found.empty() || isNull(found.front().front()) ? m_target : integerOf(found.front().front());
-            }
-            m_connection->execute(indexBatchSql, {m_builtThrough, end});
-            const bool complete = end >= m_target;
+            indexReadRows(rows);
             m_connection->execute(QStringLiteral("UPDATE search.index_state SET built_through = ?1, complete = ?2"),
-                                  {end, qint64(complete)});
-            m_builtThrough = end;
+                                  {m_builtThrough, qint64(m_builtThrough >= m_target)});
         });
     } catch (const DatabaseError &error) {
         becomeUnavailable(error.message());
         return false;
     }
-    if (m_builtThrough >= m_target)
+    if (m_builtThrough >= m_target) {
         m_status = Status::ready;
+        stopReading();
+    }
     return m_status == Status::building;
+}
+
+void SearchIndex::indexReadRows(int rows)
+{
+    if (m_builtThrough >= m_target)
+        return;
+    if (!m_reader)
+        m_reader = std::make_unique<SearchRowReader>(m_connection->path(), m_builtThrough, m_target);
+    // The rows deleted since the reader may have read them: they are left out, and their notes
+    // are done with.
+    std::unordered_set<qint64> removed;
+    for (const SqlRow &row : m_connection->query(removedAheadSql, {m_builtThrough, m_target}))
+        removed.insert(integerOf(row.front()));
+    const qint64 from = m_builtThrough;
+    TokenListInsert insert(*m_connection, m_takesTokenLists);
+    int taken = 0;
+    while ((rows <= 0 || taken < rows) && m_builtThrough < m_target) {
+        if (!m_chunk) {
+            m_chunk = m_reader->next();
+            m_chunkPosition = 0;
+            if (!m_chunk) {
+                m_builtThrough = m_target; // nothing more to read
+                break;
+            }
+        }
+        if (m_chunkPosition == m_chunk->ids.size()) {
+            m_builtThrough = m_chunk->through;
+            m_chunk.reset();
+            continue;
+        }
+        const qint64 id = m_chunk->ids[m_chunkPosition];
+        if (!removed.count(id))
+            insert.add(id, m_chunk->lists[m_chunkPosition]);
+        ++m_chunkPosition;
+        m_builtThrough = id;
+        ++taken;
+    }
+    m_connection->execute(QStringLiteral("DELETE FROM temp.search_pending WHERE removed = 1 AND id > ?1 AND id <= ?2"),
+                          {from, m_builtThrough});
+}
+
+void SearchIndex::stopReading()
+{
+    m_chunk.reset();
+    m_reader.reset();
+}
+
+bool SearchIndex::tidyStep(int pages)
+{
+    if (m_status != Status::ready || !m_mergesPaused)
+        return false;
+    try {
+        const int changesBefore = sqlite3_total_changes(m_connection->handle());
+        m_connection->execute(mergeSql, {-qint64(pages)});
+        // The command itself counts as one change; the rows it merged count as more.
+        if (sqlite3_total_changes(m_connection->handle()) - changesBefore < 2) {
+            m_connection->executeScript(usualSettingsSql);
+            m_mergesPaused = false;
+        }
+    } catch (const DatabaseError &error) {
+        rebuildAfter(QStringLiteral("index not merged: ") + error.message());
+        return false;
+    }
+    return m_mergesPaused;
 }
 
 void SearchIndex::becomeUnavailable(const QString &why)
@@ -364,7 +497,8 @@ void SearchIndex::applyPending()
     m_connection->execute(storedNotesSql);
     m_connection->execute(removedNotesSql, {qint64(m_status == Status::ready), m_builtThrough, m_target});
     m_connection->execute(seenThroughSql);
-    m_connection->execute(QStringLiteral("DELETE FROM temp.search_pending"));
+    // A rebuild's reader may have read a row that was deleted since: the note keeps it out.
+    m_connection->execute(keptNotesDoneSql, {qint64(m_status == Status::ready), m_builtThrough, m_target});
 }
 
 void SearchIndex::rebuildAfter(const QString &why)

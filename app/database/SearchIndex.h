@@ -1,10 +1,13 @@
 #pragma once
 
+#include "SearchRowReader.h"
 #include "SearchTerms.h"
 
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 class SqliteConnection;
@@ -38,7 +41,8 @@ struct SearchHit {
 //
 // The index is derived data. A missing, unreadable or foreign file, or one that has not seen the
 // newest messages, is thrown away and rebuilt from the messages, a batch at a time
-// (`rebuildStep`); meanwhile searches find what is indexed so far. When the file cannot be used at
+// (`rebuildStep`), while a `SearchRowReader` reads the messages and splits their texts ahead of it
+// on a thread of its own; meanwhile searches find what is indexed so far. When the file cannot be used at
 // all the index is unavailable and the rest of the program goes on without it.
 //
 // Every chat's messages stay indexed as long as they are stored; a search joins the chat list, so
@@ -51,7 +55,8 @@ public:
     // waiting for the event loop: a long run of stores then pays the index's commit once per batch.
     static constexpr int catchUpBatch = 100;
 
-    // `rebuildStarted` runs whenever a rebuild begins (so that someone paces its steps).
+    // `rebuildStarted` runs whenever a rebuild begins, or the merging after one is left to do (so
+    // that someone paces their steps).
     explicit SearchIndex(std::function<void()> rebuildStarted = {});
 
     // "<name>-search.db" beside the database file "<name>.db".
@@ -71,6 +76,9 @@ public:
 
     // Indexes up to `rows` more messages of a running rebuild. True while more remain.
     bool rebuildStep(int rows);
+    // After a rebuild: merges up to about `pages` pages of the pieces the rebuild wrote (searches
+    // look through each piece). True while more remain; afterwards the index merges as it grows.
+    bool tidyStep(int pages);
     // Throws the index away and starts building it afresh.
     void rebuild();
 
@@ -108,6 +116,9 @@ private:
     void becomeUnavailable(const QString &why);
     void rebuildAfter(const QString &why);
     void applyPending();
+    // Indexes up to `rows` (every one when 0) of the rows the reader has read.
+    void indexReadRows(int rows);
+    void stopReading();
     std::vector<SearchHit> runSearch(const SearchTerms &terms, const SearchFilter &filter);
 
     std::function<void()> m_rebuildStarted;
@@ -116,6 +127,11 @@ private:
     Status m_status = Status::unavailable;
     qint64 m_builtThrough = 0;
     qint64 m_target = 0;
+    std::unique_ptr<SearchRowReader> m_reader; // while rebuilding
+    std::optional<SearchTokenLists> m_chunk;    // the chunk being indexed, and how far
+    std::size_t m_chunkPosition = 0;
+    bool m_takesTokenLists = false; // the tokenizer's switch (`SearchTokenizer`)
+    bool m_mergesPaused = false; // from a rebuild's start until `tidyStep` has merged its pieces
     int m_writesWaiting = 0;
     QTimer m_catchUpTimer;
 };

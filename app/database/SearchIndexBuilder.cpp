@@ -31,9 +31,13 @@ void SearchIndexBuilder::step()
 {
     QElapsedTimer timer;
     timer.start();
-    const bool more = m_index.rebuildStep(m_stepRows);
-    m_stepRows = nextStepRows(m_stepRows, timer.nsecsElapsed());
-    if (!more)
+    if (m_index.status() == SearchIndex::Status::building) {
+        m_index.rebuildStep(m_stepRows);
+        m_stepRows = nextStepRows(m_stepRows, timer.nsecsElapsed());
+    } else if (m_index.tidyStep(m_stepPages)) {
+        m_stepPages = nextStepRows(m_stepPages, timer.nsecsElapsed());
+    } else {
         m_timer.stop();
+    }
     emit progressChanged();
 }

@@ -7,11 +7,12 @@
 
 namespace {
 
-// Every instance is the same: the tokenizer takes no options.
-int create(void *, const char **, int, Fts5Tokenizer **tokenizer)
+// The tokenizer takes no options; an instance is the connection's switch to token lists, if any.
+const bool neverTokenLists = false;
+
+int create(void *takesTokenLists, const char **, int, Fts5Tokenizer **tokenizer)
 {
-    static int instance = 0;
-    *tokenizer = reinterpret_cast<Fts5Tokenizer *>(&instance);
+    *tokenizer = reinterpret_cast<Fts5Tokenizer *>(takesTokenLists ? takesTokenLists : const_cast<bool *>(&neverTokenLists));
     return SQLITE_OK;
 }
 
@@ -19,9 +20,28 @@ void destroy(Fts5Tokenizer *)
 {
 }
 
-int tokenize(Fts5Tokenizer *, void *context, int, const char *text, int size,
-             int (*addToken)(void *, int, const char *, int, int, int))
+using AddToken = int (*)(void *, int, const char *, int, int, int);
+
+int splitTokenList(void *context, const char *text, int size, AddToken addToken)
 {
+    int start = 0;
+    for (int i = 0; i <= size; ++i) {
+        if (i < size && text[i] != ' ')
+            continue;
+        if (i > start) {
+            const int code = addToken(context, 0, text + start, i - start, start, i);
+            if (code != SQLITE_OK)
+                return code;
+        }
+        start = i + 1;
+    }
+    return SQLITE_OK;
+}
+
+int tokenize(Fts5Tokenizer *instance, void *context, int flags, const char *text, int size, AddToken addToken)
+{
+    if ((flags & FTS5_TOKENIZE_DOCUMENT) && *reinterpret_cast<const bool *>(instance))
+        return splitTokenList(context, text, size, addToken);
     SearchTokenScanner scanner(std::string_view(text, std::size_t(size)));
     SearchToken token;
     while (scanner.next(token)) {
@@ -46,13 +66,13 @@ fts5_api *fts5Of(sqlite3 *connection)
 
 } // namespace
 
-void SearchTokenizer::registerWith(sqlite3 *connection)
+void SearchTokenizer::registerWith(sqlite3 *connection, const bool *takesTokenLists)
 {
     fts5_api *api = fts5Of(connection);
     if (!api)
         throw DatabaseError(QStringLiteral("This SQLite has no full-text search (FTS5)"));
     static fts5_tokenizer methods{create, destroy, tokenize};
-    const int code = api->xCreateTokenizer(api, name, nullptr, &methods, nullptr);
+    const int code = api->xCreateTokenizer(api, name, const_cast<bool *>(takesTokenLists), &methods, nullptr);
     if (code != SQLITE_OK)
         throw DatabaseError(QStringLiteral("The search tokenizer cannot be registered: %1").arg(sqlite3_errstr(code)));
 }

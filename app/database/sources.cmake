@@ -15,6 +15,7 @@ set(database_SOURCES
     PromptProvider.cpp PromptProvider.h
     SearchIndex.cpp SearchIndex.h
     SearchIndexBuilder.cpp SearchIndexBuilder.h
+    SearchRowReader.cpp SearchRowReader.h
     SearchTerms.cpp SearchTerms.h
     SearchTokenScanner.cpp SearchTokenScanner.h
     SearchTokenizer.cpp SearchTokenizer.h
@@ -32,5 +33,5 @@ set_source_files_properties(
     ${CMAKE_CURRENT_LIST_DIR}/DateTimeText.cpp ${CMAKE_CURRENT_LIST_DIR}/SqliteConnection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ChatDBManager.cpp ${CMAKE_CURRENT_LIST_DIR}/SearchIndex.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SearchTokenScanner.cpp ${CMAKE_CURRENT_LIST_DIR}/SearchTokenizer.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/MessageTextFunction.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MessageTextFunction.cpp ${CMAKE_CURRENT_LIST_DIR}/SearchRowReader.cpp
     PROPERTIES COMPILE_OPTIONS "-O2")

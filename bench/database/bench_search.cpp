@@ -169,7 +169,13 @@ double rebuildSeconds()
     QObject::disconnect(counting);
     if (index.status() != SearchIndex::Status::ready)
         std::fprintf(stderr, "rebuild did not finish\n");
-    std::fprintf(stderr, "rebuild in %d steps of the event loop\n", steps);
+    // Searches work from here on; the merging of the rebuild's pieces follows at idle turns, and
+    // the searches measured below run on the merged index.
+    timer.restart();
+    while (db().searchIndexBuilder().isRunning())
+        QCoreApplication::processEvents();
+    std::fprintf(stderr, "rebuild in %d steps of the event loop, merged afterwards in %.0f ms\n", steps,
+                 timer.nsecsElapsed() / 1e6);
     return seconds;
 }
 

@@ -68,6 +68,26 @@ private:
     DatabaseFixture m_fixture;
     ChatDBManager &db() { return *CacheManager::instance().db(); }
     QString indexFile() const { return SearchIndex::filePathBeside(m_fixture.dbFile()); }
+    // Every term of the index with the number of messages that hold it.
+    QList<QStringList> indexTerms()
+    {
+        db().searchIndex().catchUp();
+        db().connection().executeScript(
+            "CREATE VIRTUAL TABLE IF NOT EXISTS temp.search_terms USING fts5vocab(search, message_text, 'row')");
+        QList<QStringList> terms;
+        db().connection().forEachRow("SELECT term, doc FROM temp.search_terms WHERE doc > 0 ORDER BY term", {},
+                                     [&terms](const SqlRow &row) {
+                                         terms << QStringList{std::get<QString>(row[0]),
+                                                              QString::number(std::get<qint64>(row[1]))};
+                                     });
+        return terms;
+    }
+    QString indexSetting(const char *name)
+    {
+        const std::vector<SqlRow> rows = db().connection().query(
+            "SELECT v FROM search.message_text_config WHERE k = ?1", {QString::fromLatin1(name)});
+        return rows.empty() ? QString() : QString::number(std::get<qint64>(rows.front().front()));
+    }
     // The newest message the index file has taken in.
     qint64 indexedThrough()
     {
@@ -432,6 +452,77 @@ private slots:
         QCOMPARE(db().searchIndex().progress(), 1.0);
         QCOMPARE(foundIds(db(), "entry 2999"), QStringList{"m2999"});
         QCOMPARE(foundIds(db(), "history").size(), qsizetype(100));
+    }
+
+    // A rebuild reads the texts and splits them into tokens on another thread; the index it builds
+    // must hold exactly what indexing each message as it is stored holds, or removing a message
+    // (which scans its text again) would leave pieces of it behind.
+    void rebuiltIndexMatchesTheStoredOne()
+    {
+        addChat(db(), "c1", "Mixed");
+        const QStringList texts = {
+            "What should I see on a trip to Beijing? 北京有什么好玩的",
+            "Café, naïve ÉCOLE; straße — e-mail@example.com 42",
+            QString("https://example.com/%1 a long pasted word").arg(QString("x").repeated(200)),
+            "请把这段话翻译成英文 and keep the tone, 한국어 ひらがな",
+            "   spaces   and\ttabs\nand lines  ",
+        };
+        MessageProvider chat("c1");
+        for (int i = 0; i < texts.size(); ++i)
+            chat.insertMessage(textMessage(QString("m%1").arg(i), texts[i]), {});
+        const QList<QStringList> stored = indexTerms();
+        QVERIFY(!stored.isEmpty());
+        db().searchIndex().rebuild();
+        finishRebuild(db());
+        QCOMPARE(indexTerms(), stored);
+        // Removing every message leaves no term behind.
+        QCOMPARE(chat.clearAllMessage(), int(texts.size()));
+        QCOMPARE(foundIds(db(), "Beijing"), QStringList{});
+        QCOMPARE(indexTerms(), QList<QStringList>{});
+    }
+
+    // After a rebuild the pieces it wrote are merged at idle turns; afterwards the index merges as
+    // it grows again, and finds what it held.
+    void rebuildIsMergedAfterwards()
+    {
+        addChat(db(), "c1", "Long");
+        db().transaction([this] {
+            for (int i = 0; i < 3000; ++i)
+                store(db(), "c1", textMessage(QString("m%1").arg(i), QString("entry %1 of a long history").arg(i)));
+        });
+        db().searchIndex().rebuild();
+        // Small steps write many pieces.
+        while (db().searchIndex().rebuildStep(SearchIndexBuilder::minStepRows)) {
+        }
+        QCOMPARE(indexSetting("automerge"), QString("0"));
+        QTRY_VERIFY(!db().searchIndexBuilder().isRunning());
+        QCOMPARE(indexSetting("automerge"), QString("4"));
+        QCOMPARE(foundIds(db(), "entry 1234"), QStringList{"m1234"});
+        QCOMPARE(foundIds(db(), "history").size(), qsizetype(100));
+    }
+
+    // Closing the database while a rebuild reads ahead on its thread is clean, and the next start
+    // takes the rebuild up where it was.
+    void closingDuringARebuildIsClean()
+    {
+        const QString path = m_fixture.homePath("closing.db");
+        {
+            ChatDBManager first(path);
+            addChat(first, "c1", "Long");
+            first.transaction([&first] {
+                for (int i = 0; i < 5000; ++i)
+                    store(first, "c1", textMessage(QString("m%1").arg(i), QString("entry %1 of a long history").arg(i)));
+            });
+            first.searchIndex().rebuild();
+            QVERIFY(first.searchIndex().rebuildStep(10));
+            QCOMPARE(first.searchIndex().status(), SearchIndex::Status::building);
+        }
+        ChatDBManager again(path);
+        again.connection();
+        QCOMPARE(again.searchIndex().status(), SearchIndex::Status::building);
+        finishRebuild(again);
+        QCOMPARE(foundIds(again, "entry 4999"), QStringList{"m4999"});
+        QCOMPARE(foundIds(again, "history").size(), qsizetype(100));
     }
 
     void theDatabaseFileKeepsItsSchema()
