@@ -420,6 +420,9 @@ Page {
                                     id: markdownText
                                     MarkdownMessage {
                                         width: agentBody.width
+                                        // The message sits at the top of the bubble's body.
+                                        viewTop: conversation.contentY - bubbleRow.y - agentColumn.y - agentBody.y
+                                        viewBottom: viewTop + conversation.height
                                         text: bubbleRow.text
                                         dark: page.dark
                                         fontSize: DeviceSettings.messageFontSize

@@ -1,5 +1,8 @@
 #include "MarkdownBlockModel.h"
 
+#include "MarkdownDocument.h"
+
+#include <QTextDocument>
 #include <optional>
 
 MarkdownBlockModel::MarkdownBlockModel(QObject *parent)
@@ -137,6 +140,36 @@ QString MarkdownBlockModel::rowText(size_t row) const
         break;
     }
     return view.toString();
+}
+
+QString MarkdownBlockModel::plainText() const
+{
+    QStringList parts;
+    for (size_t row = 0; row < m_rows.size(); ++row) {
+        QString part;
+        switch (m_rows[row].kind) {
+        case MarkdownBlock::Kind::code:
+            part = rowText(row);
+            break;
+        case MarkdownBlock::Kind::quote: {
+            // A quote's blocks are rows of their own.
+            MarkdownBlockModel quoted;
+            quoted.setText(rowText(row));
+            part = quoted.plainText();
+            break;
+        }
+        case MarkdownBlock::Kind::table:
+        case MarkdownBlock::Kind::text: {
+            QTextDocument document;
+            MarkdownDocument::render(&document, rowText(row), {});
+            part = document.toPlainText();
+            break;
+        }
+        }
+        if (!part.isEmpty())
+            parts << part;
+    }
+    return parts.join(QStringLiteral("\n\n"));
 }
 
 QString MarkdownBlockModel::kindName(MarkdownBlock::Kind kind)

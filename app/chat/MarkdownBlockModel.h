@@ -50,6 +50,10 @@ public:
     // Whether the whole text is cut and every row is shown.
     bool isComplete() const { return m_cutEnd == m_text.size() && m_shown == m_rows.size(); }
 
+    // The text the rows draw, row after row with blank lines between them, as a selection of all
+    // of them copies it; also rows that are not drawn now.
+    QString plainText() const;
+
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;

@@ -4,8 +4,9 @@ import Norvo
 
 // An agent reply as Markdown: one small selectable document per block; code blocks in a
 // monospace font with highlighting, quotes behind a bar in the theme's secondary colour, tables
-// that scroll sideways when wider than the reply. Only the blocks that change are rendered again.
-// One selection runs across all blocks.
+// that scroll sideways when wider than the reply. Only the blocks that change are rendered again,
+// and only the rows near the visible part of the conversation are drawn. One selection runs across
+// all blocks.
 Item {
     id: message
     property string text
@@ -20,24 +21,42 @@ Item {
     readonly property color tableLineColor: dark ? "#3A3A3A" : "#D5D8DC"
     readonly property color tableHeaderColor: dark ? "#2A2A2A" : "#E6E8EB"
 
-    implicitHeight: blockColumn.implicitHeight
+    // The visible part of the conversation in this message's coordinates: rows far from it are
+    // not drawn. Left open, every row is.
+    property real viewTop: -Infinity
+    property real viewBottom: Infinity
+
+    implicitHeight: rowLayout.implicitHeight
 
     MarkdownBlockModel { id: blocks; text: message.text }
 
-    Column {
-        id: blockColumn
+    ReplyRowLayout {
+        id: rowLayout
         width: message.width
+        height: implicitHeight
         spacing: 8
+        count: rowRepeater.count
+        viewTop: message.viewTop
+        viewBottom: message.viewBottom
 
         Repeater {
+            id: rowRepeater
             model: blocks
-            delegate: Loader {
+            delegate: Item {
                 id: block
+                required property int index
                 required property string blockText
                 required property string kind
                 required property string language
                 width: message.width
-                sourceComponent: ({ "text": textBlock, "code": codeBlock, "quote": quoteBlock, "table": tableBlock })[kind]
+                Component.onCompleted: rowLayout.attach(index, block)
+
+                Loader {
+                    width: message.width
+                    sourceComponent: ({ "text": textBlock, "code": codeBlock, "quote": quoteBlock, "table": tableBlock })[block.kind]
+                    // The row's height as laid out: the rows are placed by it.
+                    onImplicitHeightChanged: rowLayout.measure(block.index, implicitHeight)
+                }
 
                 Component {
                     id: textBlock
@@ -154,8 +173,9 @@ Item {
 
     ReplySelection {
         objectName: "replySelection"
-        anchors.fill: blockColumn
-        target: blockColumn
+        anchors.fill: rowLayout
+        target: rowLayout
+        rows: blocks
         enabled: message.ownsSelection
         visible: message.ownsSelection
     }

@@ -1,5 +1,7 @@
 #include "ReplySelection.h"
 
+#include "MarkdownBlockModel.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -71,6 +73,14 @@ void ReplySelection::setTarget(QQuickItem *target)
     emit targetChanged();
 }
 
+void ReplySelection::setRows(MarkdownBlockModel *rows)
+{
+    if (rows == m_rows)
+        return;
+    m_rows = rows;
+    emit rowsChanged();
+}
+
 QList<QQuickItem *> ReplySelection::edits() const
 {
     QList<QQuickItem *> found;
@@ -116,6 +126,7 @@ void ReplySelection::selectBetween(const QList<QQuickItem *> &blocks, Place from
         const bool inside = i >= from.block && i <= to.block;
         select(blocks[i], inside ? start : 0, inside ? end : 0);
     }
+    m_allSelected = false;
     emit selectionChanged();
 }
 
@@ -123,6 +134,7 @@ void ReplySelection::clearSelection()
 {
     for (QQuickItem *edit : edits())
         select(edit, 0, 0);
+    m_allSelected = false;
     emit selectionChanged();
 }
 
@@ -205,10 +217,14 @@ void ReplySelection::selectAll()
     forceActiveFocus(Qt::OtherFocusReason);
     const int last = int(blocks.size()) - 1;
     selectBetween(blocks, {0, 0}, {last, textLength(blocks[last])});
+    m_allSelected = true;
+    emit selectionChanged();
 }
 
 QString ReplySelection::selectedText() const
 {
+    if (m_allSelected && m_rows)
+        return m_rows->plainText();
     QStringList parts;
     for (QQuickItem *edit : edits()) {
         QString part = edit->property("selectedText").toString();

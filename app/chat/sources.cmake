@@ -9,6 +9,7 @@ set(chat_SOURCES
     MarkdownBlockModel.cpp MarkdownBlockModel.h
     MarkdownBlocks.cpp MarkdownBlocks.h
     MarkdownDocument.cpp MarkdownDocument.h
+    ReplyRowLayout.cpp ReplyRowLayout.h
     ReplySelection.cpp ReplySelection.h
     ChatExporter.cpp ChatExporter.h
     ChatExportFormat.cpp ChatExportFormat.h

@@ -41,9 +41,11 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTextTable>
+#include <QRegularExpression>
 #include <QUuid>
 #include <QtTest>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -87,6 +89,21 @@ bool hasAnchor(QQuickItem *delegate)
         }
     }
     return false;
+}
+
+// The paragraph drawn at `scenePoint` by one of the delegate's Markdown blocks; empty when none is.
+QString paragraphAt(QQuickItem *delegate, QPointF scenePoint)
+{
+    for (QQuickItem *edit : OffscreenQuickWindow::findItems(delegate, QStringLiteral("markdownBlock"))) {
+        const QPointF local = edit->mapFromScene(scenePoint);
+        if (!shown(edit) || !edit->contains(local))
+            continue;
+        int position = 0;
+        QMetaObject::invokeMethod(edit, "positionAt", Q_RETURN_ARG(int, position), Q_ARG(qreal, local.x()),
+                                  Q_ARG(qreal, local.y()));
+        return documentOf(edit)->findBlock(position).text();
+    }
+    return {};
 }
 
 // A colour within a small distance of `wanted` (antialiased glyph edges blend with the bubble).
@@ -252,12 +269,14 @@ private:
     }
 
     ulong wheelTime = 0;
-    void wheelUp(QQuickItem *list)
+    void wheelUp(QQuickItem *list) { turnWheel(list, 3); }
+    void wheelDown(QQuickItem *list) { turnWheel(list, -3); }
+    void turnWheel(QQuickItem *list, int notches)
     {
         const QPointF at = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
-        QWheelEvent wheel(at, view.window()->mapToGlobal(at), QPoint(), QPoint(0, 3 * 120), Qt::NoButton, Qt::NoModifier,
+        QWheelEvent wheel(at, view.window()->mapToGlobal(at), QPoint(), QPoint(0, notches * 120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
-        // Three notches a fifth of a second after the last, as a hand turns a wheel.
+        // Notches a fifth of a second after the last, as a hand turns a wheel.
         wheelTime += 200;
         wheel.setTimestamp(wheelTime);
         QGuiApplication::sendEvent(view.window(), &wheel);
@@ -1296,6 +1315,87 @@ private slots:
         saveScreenshot(QStringLiteral("chat-long-table"));
         const QImage grab = view.window()->grabWindow();
         QVERIFY2(near(grab.pixel(padding), QColor("#E6E8EB").rgb(), 3), qPrintable(QColor(grab.pixel(padding)).name()));
+        closeTopChat();
+    }
+
+    // A long reply draws only its rows near the view, wherever the wheel takes it: the blocks
+    // drawn stay few, the rows on screen are drawn, and a row that comes back into view is drawn
+    // where it was before it left.
+    void aLongReplyDrawsOnlyTheRowsNearTheView()
+    {
+        // A paragraph and a code block a section: every section is two rows.
+        const int sections = 300;
+        QString reply;
+        for (int i = 0; i < sections; ++i)
+            reply += QStringLiteral("Paragraph %1 of a long reply.\n\n```\ncode %1\n```\n\n").arg(i);
+        openChatWith({reply.trimmed()});
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = topConversation()) && list->property("count").toInt() == 1);
+        QQuickItem *message = nullptr;
+        QQuickItem *frame = nullptr; // the reply's own coordinates
+        const QString last = QStringLiteral("Paragraph %1 of a long reply.").arg(sections - 1);
+        QTRY_VERIFY((message = delegateAt(list, 0)) && (frame = OffscreenQuickWindow::findShown(message, "replySelection"))
+                    && drawnText(message).contains(last));
+        const QPointF middle = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+        const auto drawnBlocks = [&] {
+            int drawn = 0;
+            for (QQuickItem *edit : OffscreenQuickWindow::findItems(message, "markdownBlock"))
+                drawn += shown(edit) ? 1 : 0;
+            return drawn;
+        };
+        const auto sectionAtMiddle = [&] {
+            static const QRegularExpression number(QStringLiteral("^Paragraph (\\d+) of"));
+            const QRegularExpressionMatch match = number.match(paragraphAt(message, middle));
+            return match.hasMatch() ? match.captured(1).toInt() : -1;
+        };
+        // The top of a paragraph in the reply's coordinates, where it is drawn; NaN where it is not.
+        const auto drawnTop = [&](const QString &paragraph) {
+            for (QQuickItem *edit : OffscreenQuickWindow::findItems(message, "markdownBlock")) {
+                const QTextBlock block = documentOf(edit)->find(paragraph).block();
+                if (shown(edit) && block.isValid())
+                    return edit->mapToItem(frame, documentOf(edit)->documentLayout()->blockBoundingRect(block).topLeft()).y();
+            }
+            return qQNaN();
+        };
+        // Wheel turns until `reached`, each one left to come to rest; false after too many.
+        const auto turnUntil = [&](int notches, const std::function<bool()> &reached) {
+            for (int turn = 0; turn < 400 && !reached(); ++turn) {
+                turnWheel(list, notches);
+                if (!QTest::qWaitFor([&] { return !list->property("moving").toBool(); }))
+                    return false;
+            }
+            return reached();
+        };
+        const int boundOfDrawnBlocks = sections / 4;
+        QVERIFY2(drawnBlocks() < boundOfDrawnBlocks, qPrintable(QString::number(drawnBlocks())));
+
+        // Well up into the reply: the paragraph in the middle of the view is drawn there.
+        QVERIFY(turnUntil(3, [&] { const int at = sectionAtMiddle(); return at >= 0 && at < sections - 60; }));
+        const int reading = sectionAtMiddle();
+        const QString readingText = QStringLiteral("Paragraph %1 of a long reply.").arg(reading);
+        const qreal readingTop = drawnTop(readingText);
+        QVERIFY(!qIsNaN(readingTop));
+        const QImage grab = view.window()->grabWindow();
+        const QRectF line = frame->mapRectToScene(QRectF(0, readingTop, 120, 16));
+        int inked = 0;
+        for (int y = int(line.top()); y < int(line.bottom()); ++y) {
+            for (int x = int(line.left()); x < int(line.right()); ++x)
+                inked += qGray(grab.pixel(x, y)) < 96 ? 1 : 0;
+        }
+        QVERIFY2(inked > 20, qPrintable(QString::number(inked)));
+        QVERIFY(!drawnText(message).contains(last));
+        QVERIFY2(drawnBlocks() < boundOfDrawnBlocks, qPrintable(QString::number(drawnBlocks())));
+
+        // Further up, the paragraph read before is far away and not drawn any more.
+        QVERIFY(turnUntil(3, [&] { const int at = sectionAtMiddle(); return at >= 0 && at < reading - 60; }));
+        QVERIFY(qIsNaN(drawnTop(readingText)));
+        QVERIFY2(drawnBlocks() < boundOfDrawnBlocks, qPrintable(QString::number(drawnBlocks())));
+
+        // Back down to it: it is drawn again at the same place in the reply.
+        QVERIFY(turnUntil(-3, [&] { return sectionAtMiddle() >= reading; }));
+        QTRY_COMPARE(drawnTop(readingText), readingTop);
+        QCOMPARE(paragraphAt(message, frame->mapToScene(QPointF(40, readingTop + 4))), readingText);
+        saveScreenshot(QStringLiteral("chat-long-reply-scrolled"));
         closeTopChat();
     }
 
