@@ -232,6 +232,15 @@ Page {
             // Bottom to top: the top (y beginning) is the oldest message shown. Reaching it loads
             // the next older page, and so does a page short enough to leave the top in view.
             onAtYBeginningChanged: pageState.topInView(atYBeginning)
+            // While the view moves, the oldest loaded message coming into view loads the next page
+            // already, before the top is reached: the top would end the movement, and a turning
+            // wheel would stop there until the page is in.
+            readonly property bool movingOverOldest: {
+                const top = contentY // read first: the oldest row's delegate comes with the movement
+                const oldest = moving && count > 0 ? itemAtIndex(count - 1) : null
+                return oldest !== null && oldest.y + oldest.height > top
+            }
+            onMovingOverOldestChanged: pageState.topInView(movingOverOldest)
             // Bottom to top: the y end is the newest message.
             onAtYEndChanged: pageState.newestInView(atYEnd)
             onCountChanged: Qt.callLater(conversation.reportTopAfterLayout)

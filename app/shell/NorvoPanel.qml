@@ -19,6 +19,7 @@ Item {
     required property bool fullHeight
 
     readonly property Item overlay: Overlay.overlay
+    readonly property Item alert: kind === "alert" ? loader.item : null
     // The on-screen keyboard; the panel stays above it.
     readonly property real keyboardHeight: Qt.inputMethod.visible ? Qt.inputMethod.keyboardRectangle.height : 0
 
@@ -55,27 +56,31 @@ Item {
                         Dialogs.sheetReleased(panelItem.panelId, translation.y)
                 }
             }
+            // The alert is loaded by address: naming its type here would load it (and the layouts
+            // and shapes it uses) with this file, which the window's overlay loads at start.
             Loader {
                 id: loader
                 anchors.fill: parent
-                sourceComponent: panelItem.kind === "alert" ? alertComponent : contentComponent
+                Component.onCompleted: {
+                    if (panelItem.kind === "alert")
+                        setSource("qrc:/Norvo/AlertPanel.qml", { "objectName": "alertPanel" })
+                    else
+                        sourceComponent = contentComponent
+                }
             }
         }
         onClosed: Dialogs.close(panelItem.panelId)
     }
 
-    Component {
-        id: alertComponent
-        AlertPanel {
-            objectName: "alertPanel"
-            title: panelItem.title
-            message: panelItem.message
-            confirmText: panelItem.confirmText
-            cancelText: panelItem.cancelText
-            asDialog: panelItem.asDialog
-            onConfirmed: Dialogs.confirm(panelItem.panelId)
-            onCancelled: Dialogs.close(panelItem.panelId)
-        }
+    Binding { target: panelItem.alert; property: "title"; value: panelItem.title; when: panelItem.alert }
+    Binding { target: panelItem.alert; property: "message"; value: panelItem.message; when: panelItem.alert }
+    Binding { target: panelItem.alert; property: "confirmText"; value: panelItem.confirmText; when: panelItem.alert }
+    Binding { target: panelItem.alert; property: "cancelText"; value: panelItem.cancelText; when: panelItem.alert }
+    Binding { target: panelItem.alert; property: "asDialog"; value: panelItem.asDialog; when: panelItem.alert }
+    Connections {
+        target: panelItem.alert
+        function onConfirmed() { Dialogs.confirm(panelItem.panelId) }
+        function onCancelled() { Dialogs.close(panelItem.panelId) }
     }
 
     // A content view given as a component or as the URL of a QML file, built with its properties.

@@ -912,6 +912,31 @@ private slots:
         closeTopChat();
     }
 
+    // The next older page comes in while the top is still a screen away: a turning wheel runs on
+    // into the older messages, and the view never stops at its top while older ones are stored.
+    void olderPagesComeInBeforeTheTopIsReached()
+    {
+        QStringList texts;
+        for (int i = 1; i <= 200; ++i)
+            texts << QStringLiteral("Message %1\nwith a second line").arg(i);
+        openChatWith(texts);
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = topConversation()) && list->property("count").toInt() >= MessageProvider::pageSize);
+        QTRY_VERIFY(delegateAt(list, 0) && inViewport(list, delegateAt(list, 0)));
+        QTRY_VERIFY(!list->property("moving").toBool() && !list->property("atYBeginning").toBool());
+
+        QSignalSpy topReached(list, SIGNAL(atYBeginningChanged()));
+        const int pages = 4 * MessageProvider::pageSize;
+        for (int turn = 0; turn < 500 && list->property("count").toInt() < pages; ++turn) {
+            wheelUp(list);
+            QTRY_VERIFY(!list->property("moving").toBool());
+            QVERIFY2(topReached.isEmpty(), qPrintable(QStringLiteral("the top was reached with %1 messages loaded")
+                                                          .arg(list->property("count").toInt())));
+        }
+        QVERIFY(list->property("count").toInt() >= pages);
+        closeTopChat();
+    }
+
 
     // The empty message box's hint is drawn in the theme's secondary text colour, in light and
     // in dark.
