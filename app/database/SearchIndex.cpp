@@ -76,7 +76,7 @@ const QString indexBatchSql = QStringLiteral("INSERT INTO search.message_text (r
     "d") " FROM main.chat_detail d WHERE d.id > ?1 AND d.id <= ?2");
 
 // While a rebuild loads the index, FTS5 merges none of the pieces each commit writes (merging them
-// as they come rewrote every entry several times over and was the larger part of a rebuild's
+// as they come rewrote every entry several times over, about a third of a rebuild's
 // cost); only a pile far past any normal one is merged at once. Afterwards `tidyStep` merges them
 // at idle turns and then puts the usual merging back.
 const QString bulkLoadSettingsSql = QStringLiteral(
