@@ -1389,7 +1389,7 @@ private slots:
         QVERIFY(turnUntil(-3, [&] { return sectionAtMiddle() >= reading; }));
         QTRY_COMPARE(drawnTop(readingText), readingTop);
         QCOMPARE(paragraphAt(message, frame->mapToScene(QPointF(40, readingTop + 4))), readingText);
-        saveScreenshot(QStringLiteral("chat-long-reply-scrolled"));
+        saveScreenshot(QStringLiteral("chat-long-reply-scrolled.png"));
         closeTopChat();
     }
 
