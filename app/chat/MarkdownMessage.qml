@@ -5,8 +5,8 @@ import Norvo
 // An agent reply as Markdown: one small selectable document per block; code blocks in a
 // monospace font with highlighting, quotes behind a bar in the theme's secondary colour, tables
 // that scroll sideways when wider than the reply. Only the blocks that change are rendered again,
-// and only the rows near the visible part of the conversation are drawn. One selection runs across
-// all blocks.
+// and only the rows near the visible part of the conversation are drawn and loaded. One selection
+// runs across the blocks that are loaded; Ctrl+A copies the whole message.
 Item {
     id: message
     property string text
@@ -48,13 +48,18 @@ Item {
                 required property string blockText
                 required property string kind
                 required property string language
+                // Set by the layout: far from the view the row's content is let go (its height stays).
+                property bool loaded: true
                 width: message.width
                 Component.onCompleted: rowLayout.attach(index, block)
+                onBlockTextChanged: rowLayout.contentChanged(index)
 
                 Loader {
                     width: message.width
+                    active: block.loaded
                     sourceComponent: ({ "text": textBlock, "code": codeBlock, "quote": quoteBlock, "table": tableBlock })[block.kind]
                     // The row's height as laid out: the rows are placed by it.
+                    onLoaded: rowLayout.measure(block.index, implicitHeight)
                     onImplicitHeightChanged: rowLayout.measure(block.index, implicitHeight)
                 }
 

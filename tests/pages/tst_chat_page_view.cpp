@@ -1343,9 +1343,9 @@ private slots:
         closeTopChat();
     }
 
-    // A long reply draws only its rows near the view, wherever the wheel takes it: the blocks
-    // drawn stay few, the rows on screen are drawn, and a row that comes back into view is drawn
-    // where it was before it left.
+    // A long reply draws and keeps only its rows near the view, wherever the wheel takes it: the
+    // blocks made stay few, the rows on screen are drawn, and a row that comes back into view is
+    // drawn where it was before it left.
     void aLongReplyDrawsOnlyTheRowsNearTheView()
     {
         // A paragraph and a code block a section: every section is two rows.
@@ -1362,12 +1362,8 @@ private slots:
         QTRY_VERIFY((message = delegateAt(list, 0)) && (frame = OffscreenQuickWindow::findShown(message, "replySelection"))
                     && drawnText(message).contains(last));
         const QPointF middle = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
-        const auto drawnBlocks = [&] {
-            int drawn = 0;
-            for (QQuickItem *edit : OffscreenQuickWindow::findItems(message, "markdownBlock"))
-                drawn += shown(edit) ? 1 : 0;
-            return drawn;
-        };
+        // Every Markdown block made, drawn or not.
+        const auto madeBlocks = [&] { return int(OffscreenQuickWindow::findItems(message, "markdownBlock").size()); };
         const auto sectionAtMiddle = [&] {
             static const QRegularExpression number(QStringLiteral("^Paragraph (\\d+) of"));
             const QRegularExpressionMatch match = number.match(paragraphAt(message, middle));
@@ -1391,8 +1387,8 @@ private slots:
             }
             return reached();
         };
-        const int boundOfDrawnBlocks = sections / 4;
-        QVERIFY2(drawnBlocks() < boundOfDrawnBlocks, qPrintable(QString::number(drawnBlocks())));
+        const int boundOfMadeBlocks = sections / 4;
+        QVERIFY2(madeBlocks() < boundOfMadeBlocks, qPrintable(QString::number(madeBlocks())));
 
         // Well up into the reply: the paragraph in the middle of the view is drawn there.
         QVERIFY(turnUntil(3, [&] { const int at = sectionAtMiddle(); return at >= 0 && at < sections - 60; }));
@@ -1409,18 +1405,20 @@ private slots:
         }
         QVERIFY2(inked > 20, qPrintable(QString::number(inked)));
         QVERIFY(!drawnText(message).contains(last));
-        QVERIFY2(drawnBlocks() < boundOfDrawnBlocks, qPrintable(QString::number(drawnBlocks())));
+        QVERIFY2(madeBlocks() < boundOfMadeBlocks, qPrintable(QString::number(madeBlocks())));
 
         // Further up, the paragraph read before is far away and not drawn any more.
         QVERIFY(turnUntil(3, [&] { const int at = sectionAtMiddle(); return at >= 0 && at < reading - 60; }));
         QVERIFY(qIsNaN(drawnTop(readingText)));
-        QVERIFY2(drawnBlocks() < boundOfDrawnBlocks, qPrintable(QString::number(drawnBlocks())));
+        for (QQuickItem *edit : OffscreenQuickWindow::findItems(message, "markdownBlock"))
+            QVERIFY(!documentOf(edit)->toPlainText().contains(readingText));
+        QVERIFY2(madeBlocks() < boundOfMadeBlocks, qPrintable(QString::number(madeBlocks())));
 
         // Back down to it: it is drawn again at the same place in the reply.
         QVERIFY(turnUntil(-3, [&] { return sectionAtMiddle() >= reading; }));
         QTRY_COMPARE(drawnTop(readingText), readingTop);
         QCOMPARE(paragraphAt(message, frame->mapToScene(QPointF(40, readingTop + 4))), readingText);
-        saveScreenshot(QStringLiteral("chat-long-reply-scrolled"));
+        saveScreenshot(QStringLiteral("chat-long-reply-scrolled.png"));
         closeTopChat();
     }
 
