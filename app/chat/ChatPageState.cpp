@@ -7,6 +7,7 @@
 #include "core/DeviceSettings.h"
 #include "core/KVMemoryCache.h"
 #include "core/LoginManager.h"
+#include "core/MemoryTrim.h"
 #include "core/Platform.h"
 #include "database/DatabaseError.h"
 #include "database/DatabaseLog.h"
@@ -101,6 +102,7 @@ ChatPageState::~ChatPageState()
     if (m_route)
         m_route->cancel();
     MyApp::routeObserver().unsubscribe(this);
+    MemoryTrim::instance().soon(); // the chat's messages, documents and delegates go with it
 }
 
 void ChatPageState::setParams(const QVariantMap &params)

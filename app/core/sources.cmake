@@ -8,6 +8,7 @@ set(core_SOURCES
     KVMemoryCache.cpp KVMemoryCache.h
     LanguageCode.cpp LanguageCode.h
     LoginManager.cpp LoginManager.h
+    MemoryTrim.cpp MemoryTrim.h
     Platform.cpp Platform.h
     PreferencesStore.cpp PreferencesStore.h
     SessionLaunch.cpp SessionLaunch.h

@@ -78,12 +78,14 @@ std::optional<FrameFigures> scrollThrough(WindowSession &session, const QString 
         if (!program.wheel(conversation, wheelDelta))
             return std::nullopt;
         if (turn % 30 == 29) {
-            reached = program.property(conversation, QStringLiteral("count")).toInt() >= rows
-                && program.isShown(NorvoProcess::showing(marked, true));
+            // The marked message is the oldest of the `rows` loaded, and the next older page comes
+            // in as soon as it shows while the view moves: more rows than that mean it was shown,
+            // perhaps between two checks.
+            const int loaded = program.property(conversation, QStringLiteral("count")).toInt();
+            reached = loaded > rows || (loaded == rows && program.isShown(NorvoProcess::showing(marked, true)));
             // Ten checks (some five seconds of turns) that neither moved the view nor brought a
             // page in: it will not get further.
             const double contentY = program.property(conversation, QStringLiteral("contentY")).toDouble();
-            const int loaded = program.property(conversation, QStringLiteral("count")).toInt();
             stillChecks = contentY == lastContentY && loaded == lastLoaded ? stillChecks + 1 : 0;
             stalled = !reached && stillChecks >= 10;
             lastContentY = contentY;
