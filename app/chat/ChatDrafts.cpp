@@ -6,10 +6,13 @@ ChatDrafts &ChatDrafts::instance()
     return drafts;
 }
 
-void ChatDrafts::keep(const QString &chatId, const QString &text)
+bool ChatDrafts::keep(const QString &chatId, const QString &text)
 {
+    if (text == draft(chatId))
+        return false;
     if (text.isEmpty())
         m_drafts.remove(chatId);
     else
         m_drafts.insert(chatId, text);
+    return true;
 }

@@ -11,8 +11,9 @@ public:
 
     // The draft of `chatId`, "" when there is none.
     QString draft(const QString &chatId) const { return m_drafts.value(chatId); }
-    // Keeps `text` as the draft of `chatId`; an empty text forgets it.
-    void keep(const QString &chatId, const QString &text);
+    // Keeps `text` as the draft of `chatId`; an empty text forgets it. False when the draft was
+    // that text already.
+    bool keep(const QString &chatId, const QString &text);
 
 private:
     QHash<QString, QString> m_drafts;

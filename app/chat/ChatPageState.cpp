@@ -314,10 +314,8 @@ QString ChatPageState::draft() const
 
 void ChatPageState::setDraft(const QString &text)
 {
-    if (!m_valid || text == draft())
-        return;
-    ChatDrafts::instance().keep(_chatUuid, text);
-    emit draftChanged();
+    if (m_valid && ChatDrafts::instance().keep(_chatUuid, text))
+        emit draftChanged();
 }
 
 void ChatPageState::newestInView(bool inView)
