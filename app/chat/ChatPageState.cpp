@@ -15,7 +15,6 @@
 #include "network/ReplyLimit.h"
 #include "shell/MyApp.h"
 #include "shell/RouteObserver.h"
-#include "shell/SaveFileChoice.h"
 #include "shell/ToastUtil.h"
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
@@ -52,17 +51,6 @@ bool isModelReply(const ChatMessage &message)
     return !isQuestion(message) && message.metadata && message.metadata->contains("tips");
 }
 
-// A file name for the chat: characters no file system takes become "_".
-QString fileNameFor(const QString &chatName, const QString &suffix)
-{
-    QString name = chatName.trimmed();
-    for (QChar &c : name) {
-        if (c < QChar(0x20) || QStringLiteral("/\\:*?\"<>|").contains(c))
-            c = QLatin1Char('_');
-    }
-    return (name.isEmpty() ? QStringLiteral("chat") : name) + QLatin1Char('.') + suffix;
-}
-
 } // namespace
 
 ChatPageState::ChatPageState(QObject *parent)
@@ -84,12 +72,7 @@ ChatPageState::ChatPageState(QObject *parent)
     connect(&m_messages, &QAbstractItemModel::modelReset, this, &ChatPageState::updateConversationTools);
     // A finished reply takes the place of the growing one under an id of its own.
     connect(&m_messages, &QAbstractItemModel::dataChanged, this, &ChatPageState::updateConversationTools);
-    m_exportSlowTimer.setSingleShot(true);
-    m_exportSlowTimer.setInterval(exportProgressDelayMs);
-    connect(&m_exportSlowTimer, &QTimer::timeout, this, [this] {
-        m_exportSlow = true;
-        emit exportChanged();
-    });
+    connect(&m_export, &ChatExportJob::changed, this, &ChatPageState::exportChanged);
 }
 
 ChatPageState::~ChatPageState()
@@ -153,7 +136,7 @@ void ChatPageState::start()
         return;
     XLoading::show();
     getPromptInfo();
-    m_context = ChatRecord(m_prompt ? std::optional<QString>(m_prompt->promptContent) : std::nullopt);
+    m_context = ChatRecord(promptContent());
     _loadMessages();
     if (DeviceSettings::instance().continuesAfterReopen())
         fillContextFromStore();
@@ -254,6 +237,11 @@ void ChatPageState::getPromptInfo()
 QString ChatPageState::promptTitle() const
 {
     return m_prompt ? m_prompt->promptTitle : QString();
+}
+
+std::optional<QString> ChatPageState::promptContent() const
+{
+    return m_prompt ? std::optional<QString>(m_prompt->promptContent) : std::nullopt;
 }
 
 void ChatPageState::_loadMessages()
@@ -444,55 +432,13 @@ bool ChatPageState::escape()
 
 void ChatPageState::exportChat(const QString &format)
 {
-    const std::optional<ChatExportFormat::Kind> kind = ChatExportFormat::kindNamed(format);
-    if (!m_valid || !kind || exporting())
-        return;
-    const QString suffix = ChatExportFormat::fileSuffix(*kind);
-    const QString filter = (*kind == ChatExportFormat::Kind::json ? QStringLiteral("JSON (*.") : QStringLiteral("Markdown (*."))
-                           + suffix + QLatin1Char(')');
-    SaveFileChoice::instance().ask(fileNameFor(_chatName, suffix), {filter}, this, [this, kind](const QString &path) {
-        if (!path.isEmpty())
-            startExport(*kind, path);
-    });
-}
-
-void ChatPageState::startExport(ChatExportFormat::Kind kind, const QString &path)
-{
-    if (exporting())
-        return;
-    const std::optional<QString> prompt = m_prompt ? std::optional<QString>(m_prompt->promptContent) : std::nullopt;
-    m_exporter = new ChatExporter(_chatUuid, ChatExportFormat(kind, {_chatUuid, _chatName, prompt}), path, this);
-    connect(m_exporter, &ChatExporter::progressed, this, &ChatPageState::exportChanged);
-    connect(m_exporter, &ChatExporter::finished, this,
-            [this](const QString &file) { endExport(catalogueText("exportDone").arg(file)); });
-    connect(m_exporter, &ChatExporter::failed, this,
-            [this](const QString &reason) { endExport(catalogueText("exportFailed").arg(reason)); });
-    m_exportSlow = false;
-    m_exportSlowTimer.start();
-    emit exportChanged();
-    m_exporter->start();
-}
-
-void ChatPageState::endExport(const QString &toast)
-{
-    m_exportSlowTimer.stop();
-    m_exporter->deleteLater(); // it is still reporting
-    m_exporter = nullptr;
-    m_exportSlow = false;
-    emit exportChanged();
-    ToastUtil::show(toast);
+    if (m_valid)
+        m_export.ask(format, {_chatUuid, _chatName, promptContent()});
 }
 
 bool ChatPageState::desktopStyle() const
 {
     return useDesktopStyle();
-}
-
-double ChatPageState::exportProgress() const
-{
-    if (!m_exporter || m_exporter->total() <= 0)
-        return 0;
-    return double(m_exporter->done()) / double(m_exporter->total());
 }
 
 void ChatPageState::_handleSendPressed(const QString &text, bool skipSend)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChatExporter.h"
+#include "ChatExportJob.h"
 #include "ChatMessageListModel.h"
 #include "ChatModelSettings.h"
 #include "ChatRecord.h"
@@ -59,10 +59,10 @@ class ChatPageState : public QObject {
     Q_PROPERTY(QString newestReplyId READ newestReplyId NOTIFY conversationToolsChanged)
     // The question being edited in the message box ("" while none is).
     Q_PROPERTY(QString editingMessageId READ editingMessageId NOTIFY editingChanged)
-    // An export being written, its share done (0 to 1), and whether it has run long enough for
-    // its progress to be shown.
     // Desktop style: the message actions show on hover; on phones a long press opens them.
     Q_PROPERTY(bool desktopStyle READ desktopStyle CONSTANT)
+    // An export being written, its share done (0 to 1), and whether it has run long enough for
+    // its progress to be shown.
     Q_PROPERTY(bool exporting READ exporting NOTIFY exportChanged)
     Q_PROPERTY(double exportProgress READ exportProgress NOTIFY exportChanged)
     Q_PROPERTY(bool exportProgressVisible READ exportProgressVisible NOTIFY exportChanged)
@@ -102,11 +102,9 @@ public:
     QString newestReplyId() const { return m_newestReplyId; }
     QString editingMessageId() const { return m_editingMessageId; }
     bool desktopStyle() const;
-    bool exporting() const { return m_exporter != nullptr; }
-    double exportProgress() const;
-    bool exportProgressVisible() const { return exporting() && m_exportSlow; }
-    // How long an export runs before its progress shows.
-    static constexpr int exportProgressDelayMs = 300;
+    bool exporting() const { return m_export.running(); }
+    double exportProgress() const { return m_export.progress(); }
+    bool exportProgressVisible() const { return m_export.progressVisible(); }
     const ChatRecord &context() const { return m_context; }
     // The route the last send took.
     std::optional<ChatRoute> lastRoute() const { return m_lastRoute; }
@@ -202,9 +200,9 @@ private:
     // Removes the `count` newest messages from the screen and the store.
     void dropNewestMessages(int count);
     void resendEdited(const QString &text);
-    void startExport(ChatExportFormat::Kind kind, const QString &path);
-    void endExport(const QString &toast);
     void getPromptInfo();
+    // The prompt's text, when the chat has one.
+    std::optional<QString> promptContent() const;
     void _loadMessages();
     // Opened from a search result: loads pages back to the page holding that message, then asks
     // the view to show it and highlights it for a moment.
@@ -278,9 +276,7 @@ private:
     QString m_newestQuestionId;
     QString m_newestReplyId;
     QString m_editingMessageId;
-    ChatExporter *m_exporter = nullptr; // the export being written, a child of this object
-    bool m_exportSlow = false;
-    QTimer m_exportSlowTimer;
+    ChatExportJob m_export;
     ReplyLinkPreviews m_previews;
     UnsavedBanner m_unsavedBanner;
 };

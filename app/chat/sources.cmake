@@ -11,6 +11,7 @@ set(chat_SOURCES
     MarkdownDocument.cpp MarkdownDocument.h
     ReplySelection.cpp ReplySelection.h
     ChatExporter.cpp ChatExporter.h
+    ChatExportJob.cpp ChatExportJob.h
     ChatExportFormat.cpp ChatExportFormat.h
     CatalogueText.h
     ChatPageState.cpp ChatPageState.h
