@@ -39,16 +39,11 @@ std::optional<QString> parameter(const QVariantMap &params, const char *key)
     return value.toString();
 }
 
-bool isQuestion(const ChatMessage &message)
-{
-    return message.author.id == MessageBuilder::userId;
-}
-
 // A reply of the model, as the context keeps it: an agent message made as a reply carries its
 // tips line (possibly ""); error and notice records carry none.
 bool isModelReply(const ChatMessage &message)
 {
-    return !isQuestion(message) && message.metadata && message.metadata->contains("tips");
+    return !MessageBuilder::isQuestion(message) && message.metadata && message.metadata->contains("tips");
 }
 
 } // namespace
@@ -67,11 +62,8 @@ ChatPageState::ChatPageState(QObject *parent)
     });
     connect(&m_previews, &ReplyLinkPreviews::arrived, this, &ChatPageState::previewDataFetched);
     connect(&m_unsavedBanner, &UnsavedBanner::changed, this, &ChatPageState::unsavedChanged);
-    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(&m_messages, signal, this, &ChatPageState::updateConversationTools);
-    connect(&m_messages, &QAbstractItemModel::modelReset, this, &ChatPageState::updateConversationTools);
-    // A finished reply takes the place of the growing one under an id of its own.
-    connect(&m_messages, &QAbstractItemModel::dataChanged, this, &ChatPageState::updateConversationTools);
+    connect(&m_editing, &MessageEditing::toolsChanged, this, &ChatPageState::conversationToolsChanged);
+    connect(&m_editing, &MessageEditing::editingChanged, this, &ChatPageState::editingChanged);
     connect(&m_export, &ChatExportJob::changed, this, &ChatPageState::exportChanged);
 }
 
@@ -149,7 +141,7 @@ void ChatPageState::fillContextFromStore()
     // Newest first: the messages waiting to be stored, then the stored pages, until the context
     // would be full.
     std::vector<ChatMessage> newestFirst = UnsavedMessages::instance().waitingIn(_chatUuid);
-    const auto isEntry = [](const ChatMessage &message) { return isQuestion(message) || isModelReply(message); };
+    const auto isEntry = [](const ChatMessage &message) { return MessageBuilder::isQuestion(message) || isModelReply(message); };
     qsizetype entries = std::count_if(newestFirst.begin(), newestFirst.end(), isEntry);
     try {
         std::vector<ChatDetailData> rows = _messageProvider->latestMessage();
@@ -166,37 +158,13 @@ void ChatPageState::fillContextFromStore()
     // Oldest first; a reply whose question is not among them (the welcome) has no place.
     bool questionSeen = false;
     for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it) {
-        if (isQuestion(*it)) {
+        if (MessageBuilder::isQuestion(*it)) {
             questionSeen = true;
             m_context.addUserMessage(it->text, it->id);
         } else if (questionSeen && isModelReply(*it)) {
             m_context.addAssistantMessage(it->text, it->id);
         }
     }
-}
-
-void ChatPageState::updateConversationTools()
-{
-    const int questionRow = newestQuestionRow();
-    const QString questionId = questionRow >= 0 ? m_messages.messages().at(questionRow).id : QString();
-    const QString replyId = questionRow > 0 ? m_messages.newest().id : QString();
-    if (questionId == m_newestQuestionId && replyId == m_newestReplyId)
-        return;
-    m_newestQuestionId = questionId;
-    m_newestReplyId = replyId;
-    if (!m_editingMessageId.isEmpty() && m_editingMessageId != questionId)
-        cancelEditing();
-    emit conversationToolsChanged();
-}
-
-int ChatPageState::newestQuestionRow() const
-{
-    const QList<ChatMessage> &shown = m_messages.messages();
-    for (int row = 0; row < shown.size(); ++row) {
-        if (isQuestion(shown.at(row)))
-            return row;
-    }
-    return -1;
 }
 
 void ChatPageState::revealFocusedMessage()
@@ -327,7 +295,7 @@ void ChatPageState::send(const QString &text)
 {
     if (!m_valid)
         return;
-    if (!m_editingMessageId.isEmpty()) {
+    if (m_editing.isEditing()) {
         resendEdited(text);
         return;
     }
@@ -349,7 +317,7 @@ bool ChatPageState::copyMessage(const QString &messageId)
 bool ChatPageState::copyNewestReply()
 {
     for (const ChatMessage &message : m_messages.messages()) {
-        if (!isQuestion(message))
+        if (!MessageBuilder::isQuestion(message))
             return copyMessage(message.id);
     }
     return false;
@@ -357,25 +325,17 @@ bool ChatPageState::copyNewestReply()
 
 QString ChatPageState::startEditing(const QString &messageId)
 {
-    if (!m_valid || messageId.isEmpty() || messageId != m_newestQuestionId)
-        return {};
-    m_editingMessageId = messageId;
-    emit editingChanged();
-    return m_messages.messages().at(m_messages.rowOf(messageId)).text;
+    return m_valid ? m_editing.start(messageId) : QString();
 }
 
 void ChatPageState::cancelEditing()
 {
-    if (m_editingMessageId.isEmpty())
-        return;
-    m_editingMessageId.clear();
-    emit editingChanged();
+    m_editing.cancel();
 }
 
 void ChatPageState::resendEdited(const QString &text)
 {
-    const QString questionId = m_editingMessageId;
-    cancelEditing();
+    const QString questionId = m_editing.finish();
     const int row = m_messages.rowOf(questionId);
     if (row >= 0) {
         if (m_sending)
@@ -388,13 +348,13 @@ void ChatPageState::resendEdited(const QString &text)
 
 void ChatPageState::regenerate()
 {
-    const int questionRow = newestQuestionRow();
-    if (!m_valid || m_newestReplyId.isEmpty() || questionRow <= 0)
+    const int questionRow = m_editing.newestQuestionRow();
+    if (!m_valid || m_editing.newestReplyId().isEmpty() || questionRow <= 0)
         return;
     const ChatMessage question = m_messages.messages().at(questionRow);
     if (m_sending)
         _stop(false);
-    dropNewestMessages(newestQuestionRow());
+    dropNewestMessages(m_editing.newestQuestionRow());
     // A question from before the chat was reopened is not in the context yet.
     if (!m_context.removeAfter(question.id))
         m_context.addUserMessage(question.text, question.id);
@@ -423,7 +383,7 @@ bool ChatPageState::escape()
         stop();
         return true;
     }
-    if (!m_editingMessageId.isEmpty()) {
+    if (m_editing.isEditing()) {
         cancelEditing();
         return true;
     }
@@ -680,7 +640,7 @@ void ChatPageState::retry()
     if (m_messages.isEmpty() || !_currentSendMessage)
         return;
     // A reply stopped before its first word left the question newest: it stays, and is asked again.
-    if (m_messages.newest().author.id != MessageBuilder::userId)
+    if (!MessageBuilder::isQuestion(m_messages.newest()))
         dropNewestReply();
     m_reply.reset();
     _handleSendPressed(*_currentSendMessage, true);
@@ -765,7 +725,7 @@ void ChatPageState::previewDataFetched(const QString &messageId, const QVariantM
     if (m_sending || row < 0)
         return;
     ChatMessage message = m_messages.messages().at(row);
-    if (message.author.id == MessageBuilder::userId)
+    if (MessageBuilder::isQuestion(message))
         return;
     message.previewData = nlohmann::ordered_json::parse(
         QJsonDocument::fromVariant(previewData).toJson(QJsonDocument::Compact).toStdString());
@@ -778,7 +738,7 @@ void ChatPageState::requestLinkPreview(const QString &messageId)
     if (m_sending || row < 0)
         return;
     const ChatMessage &message = m_messages.messages().at(row);
-    if (message.author.id == MessageBuilder::userId || message.previewData)
+    if (MessageBuilder::isQuestion(message) || message.previewData)
         return;
     const QString link = LinkPreviewFetcher::firstLink(message.text);
     if (!link.isEmpty())

@@ -6,6 +6,7 @@
 #include "ChatRecord.h"
 #include "ChatRoute.h"
 #include "MessageBuilder.h"
+#include "MessageEditing.h"
 #include "MessagePages.h"
 #include "ReplyLinkPreviews.h"
 #include "ReplyRoute.h"
@@ -98,9 +99,9 @@ public:
     QString highlightedMessageId() const { return m_highlightedMessageId; }
     // How long that message stays highlighted.
     static constexpr int highlightMs = 2500;
-    QString newestQuestionId() const { return m_newestQuestionId; }
-    QString newestReplyId() const { return m_newestReplyId; }
-    QString editingMessageId() const { return m_editingMessageId; }
+    QString newestQuestionId() const { return m_editing.newestQuestionId(); }
+    QString newestReplyId() const { return m_editing.newestReplyId(); }
+    QString editingMessageId() const { return m_editing.editingMessageId(); }
     bool desktopStyle() const;
     bool exporting() const { return m_export.running(); }
     double exportProgress() const { return m_export.progress(); }
@@ -195,8 +196,6 @@ private:
     // With the setting on, a reopened chat continues: the context is filled from the newest stored
     // questions and replies (error and notice records left out).
     void fillContextFromStore();
-    void updateConversationTools();
-    int newestQuestionRow() const;
     // Removes the `count` newest messages from the screen and the store.
     void dropNewestMessages(int count);
     void resendEdited(const QString &text);
@@ -253,6 +252,7 @@ private:
     std::unique_ptr<MessageBuilder> _messageBuilder;
     std::unique_ptr<PromptProvider> _promptProvider;
     ChatMessageListModel m_messages;
+    MessageEditing m_editing{m_messages};
     ChatModelSettings m_modelSettings;
     std::unique_ptr<MessagePages> m_pages;
     bool m_sending = false;
@@ -273,9 +273,6 @@ private:
     QString m_focusMsgId;
     QString m_highlightedMessageId;
     QTimer m_highlightTimer;
-    QString m_newestQuestionId;
-    QString m_newestReplyId;
-    QString m_editingMessageId;
     ChatExportJob m_export;
     ReplyLinkPreviews m_previews;
     UnsavedBanner m_unsavedBanner;

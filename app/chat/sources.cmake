@@ -19,6 +19,7 @@ set(chat_SOURCES
     ChatRoute.h
     DirectRoute.cpp DirectRoute.h
     MessageBuilder.cpp MessageBuilder.h
+    MessageEditing.cpp MessageEditing.h
     MessagePages.cpp MessagePages.h
     ReplyLinkPreviews.cpp ReplyLinkPreviews.h
     ReplyRoute.cpp ReplyRoute.h
