@@ -28,7 +28,6 @@
 namespace {
 
 constexpr int refreshInterval = 16; // ms from the end of one refresh of a growing reply to the next: a frame
-constexpr double tokenScale = 4000;
 constexpr int promptRefreshDelay = 200; // ms after returning from the prompt editor
 
 std::optional<QString> parameter(const QVariantMap &params, const char *key)
@@ -65,6 +64,8 @@ ChatPageState::ChatPageState(QObject *parent)
     connect(&m_editing, &MessageEditing::toolsChanged, this, &ChatPageState::conversationToolsChanged);
     connect(&m_editing, &MessageEditing::editingChanged, this, &ChatPageState::editingChanged);
     connect(&m_export, &ChatExportJob::changed, this, &ChatPageState::exportChanged);
+    connect(&m_settings, &ChatSettings::maxTokensChanged, this, &ChatPageState::maxTokensChanged);
+    connect(&m_settings, &ChatSettings::saved, this, &ChatPageState::settingsSaved);
 }
 
 ChatPageState::~ChatPageState()
@@ -109,7 +110,6 @@ void ChatPageState::_init()
     }
     _chatUuid = *uuid;
     _chatName = *name;
-    _maxTokens = parameter(m_params, "maxTokens").value_or(QStringLiteral("1000"));
     m_promptId = parameter(m_params, "promptId");
     bool isRowId = false;
     const qint64 focusRowId = parameter(m_params, "focusRowId").value_or(QString()).toLongLong(&isRowId);
@@ -117,7 +117,7 @@ void ChatPageState::_init()
     m_focusMsgId = parameter(m_params, "focusMsgId").value_or(QString());
     _messageProvider = std::make_unique<MessageProvider>(_chatUuid);
     m_pages = std::make_unique<MessagePages>(*_messageProvider);
-    m_modelSettings.setChatId(_chatUuid);
+    m_settings.open(_chatUuid, parameter(m_params, "maxTokens").value_or(QStringLiteral("1000")));
     _messageBuilder = std::make_unique<MessageBuilder>(_chatName);
     _promptProvider = std::make_unique<PromptProvider>();
 }
@@ -429,10 +429,10 @@ ReplyRequest ChatPageState::replyRequest(const QString &question, const QString 
     request.messages = m_context.messagesJson();
     request.uid = uid;
     request.chatName = _chatName;
-    request.maxTokens = _maxTokens;
+    request.maxTokens = m_settings.maxTokens();
     request.ownKey = ownKey;
     if (m_lastRoute == ChatRoute::direct) // the chat's model settings are read only for the route that uses them
-        request.options = m_modelSettings.savedOptions();
+        request.options = m_settings.modelSettings().savedOptions();
     return request;
 }
 
@@ -682,33 +682,10 @@ void ChatPageState::reset()
     emit historyChanged();
 }
 
-double ChatPageState::sliderPosition() const
-{
-    return _maxTokens.toDouble() / tokenScale;
-}
-
-void ChatPageState::setSliderPosition(double position)
-{
-    if (position >= 0.1) {
-        _maxTokens = QString::number(static_cast<qint64>(position * tokenScale));
-    } else {
-        _maxTokens = QStringLiteral("100");
-        ToastUtil::show(catalogueText("maxTokensTips"));
-    }
-    emit maxTokensChanged();
-}
-
 void ChatPageState::saveMaxTokens()
 {
-    if (!m_valid)
-        return;
-    try {
-        _messageProvider->saveMaxTokens(_maxTokens);
-    } catch (const std::exception &) {
-        // The value applies to this screen; the list keeps its stored one.
-    }
-    m_modelSettings.save();
-    emit settingsSaved();
+    if (m_valid)
+        m_settings.save(*_messageProvider);
 }
 
 void ChatPageState::openPromptEditor()

@@ -2,9 +2,9 @@
 
 #include "ChatExportJob.h"
 #include "ChatMessageListModel.h"
-#include "ChatModelSettings.h"
 #include "ChatRecord.h"
 #include "ChatRoute.h"
+#include "ChatSettings.h"
 #include "MessageBuilder.h"
 #include "MessageEditing.h"
 #include "MessagePages.h"
@@ -78,8 +78,8 @@ public:
     void setRouteKey(int key);
 
     QString chatName() const { return _chatName; }
-    QString maxTokens() const { return _maxTokens; }
-    double sliderPosition() const;
+    QString maxTokens() const { return m_settings.maxTokens(); }
+    double sliderPosition() const { return m_settings.sliderPosition(); }
     QString promptTitle() const;
     bool hasPrompt() const { return m_prompt.has_value(); }
     bool sending() const { return m_sending; }
@@ -94,7 +94,7 @@ public:
     bool unsavedBannerVisible() const { return m_unsavedBanner.visible(); }
     QString unsavedBannerTitle() const { return m_unsavedBanner.title(); }
     QString unsavedBannerReason() const { return m_unsavedBanner.reason(); }
-    ChatModelSettings *modelSettings() { return &m_modelSettings; }
+    ChatModelSettings *modelSettings() { return m_settings.modelSettings(); }
     // The message a search opened the chat at, while it is highlighted; "" otherwise.
     QString highlightedMessageId() const { return m_highlightedMessageId; }
     // How long that message stays highlighted.
@@ -142,7 +142,7 @@ public:
     // The confirmed clear action: stops the exchange, deletes the stored messages, starts afresh.
     Q_INVOKABLE void clearAllMessage();
     // The settings popup's slider, 0 to 1 of 4000 tokens.
-    Q_INVOKABLE void setSliderPosition(double position);
+    Q_INVOKABLE void setSliderPosition(double position) { m_settings.setSliderPosition(position); }
     // The popup's save action: the maximum token count, and the own-key model and temperature.
     Q_INVOKABLE void saveMaxTokens();
     Q_INVOKABLE void openPromptEditor();
@@ -244,7 +244,6 @@ private:
     bool m_valid = false;
     QString _chatUuid;
     QString _chatName;
-    QString _maxTokens = QStringLiteral("1000");
     std::optional<QString> m_promptId;
     std::optional<PromptInfo> m_prompt;
     ChatRecord m_context;
@@ -253,7 +252,7 @@ private:
     std::unique_ptr<PromptProvider> _promptProvider;
     ChatMessageListModel m_messages;
     MessageEditing m_editing{m_messages};
-    ChatModelSettings m_modelSettings;
+    ChatSettings m_settings;
     std::unique_ptr<MessagePages> m_pages;
     bool m_sending = false;
     bool m_stopVisible = false;

@@ -17,6 +17,7 @@ set(chat_SOURCES
     ChatPageState.cpp ChatPageState.h
     ChatRecord.cpp ChatRecord.h
     ChatRoute.h
+    ChatSettings.cpp ChatSettings.h
     DirectRoute.cpp DirectRoute.h
     MessageBuilder.cpp MessageBuilder.h
     MessageEditing.cpp MessageEditing.h
