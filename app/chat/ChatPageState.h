@@ -272,7 +272,7 @@ private:
     QString m_focusMsgId;
     QString m_highlightedMessageId;
     QTimer m_highlightTimer;
-    ChatExportJob m_export;
+    ChatExportJob m_export{this}; // a child: the running export is among the screen's objects
     ReplyLinkPreviews m_previews;
     UnsavedBanner m_unsavedBanner;
 };
