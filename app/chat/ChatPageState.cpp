@@ -16,7 +16,6 @@
 #include "network/ReplyLimit.h"
 #include "shell/MyApp.h"
 #include "shell/RouteObserver.h"
-#include "shell/SaveFileChoice.h"
 #include "shell/ToastUtil.h"
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
@@ -30,7 +29,6 @@
 namespace {
 
 constexpr int refreshInterval = 16; // ms from the end of one refresh of a growing reply to the next: a frame
-constexpr double tokenScale = 4000;
 constexpr int promptRefreshDelay = 200; // ms after returning from the prompt editor
 
 std::optional<QString> parameter(const QVariantMap &params, const char *key)
@@ -41,27 +39,11 @@ std::optional<QString> parameter(const QVariantMap &params, const char *key)
     return value.toString();
 }
 
-bool isQuestion(const ChatMessage &message)
-{
-    return message.author.id == MessageBuilder::userId;
-}
-
 // A reply of the model, as the context keeps it: an agent message made as a reply carries its
 // tips line (possibly ""); error and notice records carry none.
 bool isModelReply(const ChatMessage &message)
 {
-    return !isQuestion(message) && message.metadata && message.metadata->contains("tips");
-}
-
-// A file name for the chat: characters no file system takes become "_".
-QString fileNameFor(const QString &chatName, const QString &suffix)
-{
-    QString name = chatName.trimmed();
-    for (QChar &c : name) {
-        if (c < QChar(0x20) || QStringLiteral("/\\:*?\"<>|").contains(c))
-            c = QLatin1Char('_');
-    }
-    return (name.isEmpty() ? QStringLiteral("chat") : name) + QLatin1Char('.') + suffix;
+    return !MessageBuilder::isQuestion(message) && message.metadata && message.metadata->contains("tips");
 }
 
 } // namespace
@@ -80,17 +62,11 @@ ChatPageState::ChatPageState(QObject *parent)
     });
     connect(&m_previews, &ReplyLinkPreviews::arrived, this, &ChatPageState::previewDataFetched);
     connect(&m_unsavedBanner, &UnsavedBanner::changed, this, &ChatPageState::unsavedChanged);
-    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(&m_messages, signal, this, &ChatPageState::updateConversationTools);
-    connect(&m_messages, &QAbstractItemModel::modelReset, this, &ChatPageState::updateConversationTools);
-    // A finished reply takes the place of the growing one under an id of its own.
-    connect(&m_messages, &QAbstractItemModel::dataChanged, this, &ChatPageState::updateConversationTools);
-    m_exportSlowTimer.setSingleShot(true);
-    m_exportSlowTimer.setInterval(exportProgressDelayMs);
-    connect(&m_exportSlowTimer, &QTimer::timeout, this, [this] {
-        m_exportSlow = true;
-        emit exportChanged();
-    });
+    connect(&m_editing, &MessageEditing::toolsChanged, this, &ChatPageState::conversationToolsChanged);
+    connect(&m_editing, &MessageEditing::editingChanged, this, &ChatPageState::editingChanged);
+    connect(&m_export, &ChatExportJob::changed, this, &ChatPageState::exportChanged);
+    connect(&m_settings, &ChatSettings::maxTokensChanged, this, &ChatPageState::maxTokensChanged);
+    connect(&m_settings, &ChatSettings::saved, this, &ChatPageState::settingsSaved);
 }
 
 ChatPageState::~ChatPageState()
@@ -136,7 +112,6 @@ void ChatPageState::_init()
     }
     _chatUuid = *uuid;
     _chatName = *name;
-    _maxTokens = parameter(m_params, "maxTokens").value_or(QStringLiteral("1000"));
     m_promptId = parameter(m_params, "promptId");
     bool isRowId = false;
     const qint64 focusRowId = parameter(m_params, "focusRowId").value_or(QString()).toLongLong(&isRowId);
@@ -144,7 +119,7 @@ void ChatPageState::_init()
     m_focusMsgId = parameter(m_params, "focusMsgId").value_or(QString());
     _messageProvider = std::make_unique<MessageProvider>(_chatUuid);
     m_pages = std::make_unique<MessagePages>(*_messageProvider);
-    m_modelSettings.setChatId(_chatUuid);
+    m_settings.open(_chatUuid, parameter(m_params, "maxTokens").value_or(QStringLiteral("1000")));
     _messageBuilder = std::make_unique<MessageBuilder>(_chatName);
     _promptProvider = std::make_unique<PromptProvider>();
 }
@@ -155,7 +130,7 @@ void ChatPageState::start()
         return;
     XLoading::show();
     getPromptInfo();
-    m_context = ChatRecord(m_prompt ? std::optional<QString>(m_prompt->promptContent) : std::nullopt);
+    m_context = ChatRecord(promptContent());
     _loadMessages();
     if (DeviceSettings::instance().continuesAfterReopen())
         fillContextFromStore();
@@ -168,7 +143,7 @@ void ChatPageState::fillContextFromStore()
     // Newest first: the messages waiting to be stored, then the stored pages, until the context
     // would be full.
     std::vector<ChatMessage> newestFirst = UnsavedMessages::instance().waitingIn(_chatUuid);
-    const auto isEntry = [](const ChatMessage &message) { return isQuestion(message) || isModelReply(message); };
+    const auto isEntry = [](const ChatMessage &message) { return MessageBuilder::isQuestion(message) || isModelReply(message); };
     qsizetype entries = std::count_if(newestFirst.begin(), newestFirst.end(), isEntry);
     try {
         std::vector<ChatDetailData> rows = _messageProvider->latestMessage();
@@ -185,37 +160,13 @@ void ChatPageState::fillContextFromStore()
     // Oldest first; a reply whose question is not among them (the welcome) has no place.
     bool questionSeen = false;
     for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it) {
-        if (isQuestion(*it)) {
+        if (MessageBuilder::isQuestion(*it)) {
             questionSeen = true;
             m_context.addUserMessage(it->text, it->id);
         } else if (questionSeen && isModelReply(*it)) {
             m_context.addAssistantMessage(it->text, it->id);
         }
     }
-}
-
-void ChatPageState::updateConversationTools()
-{
-    const int questionRow = newestQuestionRow();
-    const QString questionId = questionRow >= 0 ? m_messages.messages().at(questionRow).id : QString();
-    const QString replyId = questionRow > 0 ? m_messages.newest().id : QString();
-    if (questionId == m_newestQuestionId && replyId == m_newestReplyId)
-        return;
-    m_newestQuestionId = questionId;
-    m_newestReplyId = replyId;
-    if (!m_editingMessageId.isEmpty() && m_editingMessageId != questionId)
-        cancelEditing();
-    emit conversationToolsChanged();
-}
-
-int ChatPageState::newestQuestionRow() const
-{
-    const QList<ChatMessage> &shown = m_messages.messages();
-    for (int row = 0; row < shown.size(); ++row) {
-        if (isQuestion(shown.at(row)))
-            return row;
-    }
-    return -1;
 }
 
 void ChatPageState::revealFocusedMessage()
@@ -256,6 +207,11 @@ void ChatPageState::getPromptInfo()
 QString ChatPageState::promptTitle() const
 {
     return m_prompt ? m_prompt->promptTitle : QString();
+}
+
+std::optional<QString> ChatPageState::promptContent() const
+{
+    return m_prompt ? std::optional<QString>(m_prompt->promptContent) : std::nullopt;
 }
 
 void ChatPageState::_loadMessages()
@@ -341,7 +297,7 @@ void ChatPageState::send(const QString &text)
 {
     if (!m_valid)
         return;
-    if (!m_editingMessageId.isEmpty()) {
+    if (m_editing.isEditing()) {
         resendEdited(text);
         return;
     }
@@ -363,7 +319,7 @@ bool ChatPageState::copyMessage(const QString &messageId)
 bool ChatPageState::copyNewestReply()
 {
     for (const ChatMessage &message : m_messages.messages()) {
-        if (!isQuestion(message))
+        if (!MessageBuilder::isQuestion(message))
             return copyMessage(message.id);
     }
     return false;
@@ -371,25 +327,17 @@ bool ChatPageState::copyNewestReply()
 
 QString ChatPageState::startEditing(const QString &messageId)
 {
-    if (!m_valid || messageId.isEmpty() || messageId != m_newestQuestionId)
-        return {};
-    m_editingMessageId = messageId;
-    emit editingChanged();
-    return m_messages.messages().at(m_messages.rowOf(messageId)).text;
+    return m_valid ? m_editing.start(messageId) : QString();
 }
 
 void ChatPageState::cancelEditing()
 {
-    if (m_editingMessageId.isEmpty())
-        return;
-    m_editingMessageId.clear();
-    emit editingChanged();
+    m_editing.cancel();
 }
 
 void ChatPageState::resendEdited(const QString &text)
 {
-    const QString questionId = m_editingMessageId;
-    cancelEditing();
+    const QString questionId = m_editing.finish();
     const int row = m_messages.rowOf(questionId);
     if (row >= 0) {
         if (m_sending)
@@ -402,13 +350,13 @@ void ChatPageState::resendEdited(const QString &text)
 
 void ChatPageState::regenerate()
 {
-    const int questionRow = newestQuestionRow();
-    if (!m_valid || m_newestReplyId.isEmpty() || questionRow <= 0)
+    const int questionRow = m_editing.newestQuestionRow();
+    if (!m_valid || m_editing.newestReplyId().isEmpty() || questionRow <= 0)
         return;
     const ChatMessage question = m_messages.messages().at(questionRow);
     if (m_sending)
         _stop(false);
-    dropNewestMessages(newestQuestionRow());
+    dropNewestMessages(m_editing.newestQuestionRow());
     // A question from before the chat was reopened is not in the context yet.
     if (!m_context.removeAfter(question.id))
         m_context.addUserMessage(question.text, question.id);
@@ -437,7 +385,7 @@ bool ChatPageState::escape()
         stop();
         return true;
     }
-    if (!m_editingMessageId.isEmpty()) {
+    if (m_editing.isEditing()) {
         cancelEditing();
         return true;
     }
@@ -446,55 +394,13 @@ bool ChatPageState::escape()
 
 void ChatPageState::exportChat(const QString &format)
 {
-    const std::optional<ChatExportFormat::Kind> kind = ChatExportFormat::kindNamed(format);
-    if (!m_valid || !kind || exporting())
-        return;
-    const QString suffix = ChatExportFormat::fileSuffix(*kind);
-    const QString filter = (*kind == ChatExportFormat::Kind::json ? QStringLiteral("JSON (*.") : QStringLiteral("Markdown (*."))
-                           + suffix + QLatin1Char(')');
-    SaveFileChoice::instance().ask(fileNameFor(_chatName, suffix), {filter}, this, [this, kind](const QString &path) {
-        if (!path.isEmpty())
-            startExport(*kind, path);
-    });
-}
-
-void ChatPageState::startExport(ChatExportFormat::Kind kind, const QString &path)
-{
-    if (exporting())
-        return;
-    const std::optional<QString> prompt = m_prompt ? std::optional<QString>(m_prompt->promptContent) : std::nullopt;
-    m_exporter = new ChatExporter(_chatUuid, ChatExportFormat(kind, {_chatUuid, _chatName, prompt}), path, this);
-    connect(m_exporter, &ChatExporter::progressed, this, &ChatPageState::exportChanged);
-    connect(m_exporter, &ChatExporter::finished, this,
-            [this](const QString &file) { endExport(catalogueText("exportDone").arg(file)); });
-    connect(m_exporter, &ChatExporter::failed, this,
-            [this](const QString &reason) { endExport(catalogueText("exportFailed").arg(reason)); });
-    m_exportSlow = false;
-    m_exportSlowTimer.start();
-    emit exportChanged();
-    m_exporter->start();
-}
-
-void ChatPageState::endExport(const QString &toast)
-{
-    m_exportSlowTimer.stop();
-    m_exporter->deleteLater(); // it is still reporting
-    m_exporter = nullptr;
-    m_exportSlow = false;
-    emit exportChanged();
-    ToastUtil::show(toast);
+    if (m_valid)
+        m_export.ask(format, {_chatUuid, _chatName, promptContent()});
 }
 
 bool ChatPageState::desktopStyle() const
 {
     return useDesktopStyle();
-}
-
-double ChatPageState::exportProgress() const
-{
-    if (!m_exporter || m_exporter->total() <= 0)
-        return 0;
-    return double(m_exporter->done()) / double(m_exporter->total());
 }
 
 void ChatPageState::_handleSendPressed(const QString &text, bool skipSend)
@@ -525,10 +431,10 @@ ReplyRequest ChatPageState::replyRequest(const QString &question, const QString 
     request.messages = m_context.messagesJson();
     request.uid = uid;
     request.chatName = _chatName;
-    request.maxTokens = _maxTokens;
+    request.maxTokens = m_settings.maxTokens();
     request.ownKey = ownKey;
     if (m_lastRoute == ChatRoute::direct) // the chat's model settings are read only for the route that uses them
-        request.options = m_modelSettings.savedOptions();
+        request.options = m_settings.modelSettings().savedOptions();
     return request;
 }
 
@@ -736,7 +642,7 @@ void ChatPageState::retry()
     if (m_messages.isEmpty() || !_currentSendMessage)
         return;
     // A reply stopped before its first word left the question newest: it stays, and is asked again.
-    if (m_messages.newest().author.id != MessageBuilder::userId)
+    if (!MessageBuilder::isQuestion(m_messages.newest()))
         dropNewestReply();
     m_reply.reset();
     _handleSendPressed(*_currentSendMessage, true);
@@ -778,33 +684,10 @@ void ChatPageState::reset()
     emit historyChanged();
 }
 
-double ChatPageState::sliderPosition() const
-{
-    return _maxTokens.toDouble() / tokenScale;
-}
-
-void ChatPageState::setSliderPosition(double position)
-{
-    if (position >= 0.1) {
-        _maxTokens = QString::number(static_cast<qint64>(position * tokenScale));
-    } else {
-        _maxTokens = QStringLiteral("100");
-        ToastUtil::show(catalogueText("maxTokensTips"));
-    }
-    emit maxTokensChanged();
-}
-
 void ChatPageState::saveMaxTokens()
 {
-    if (!m_valid)
-        return;
-    try {
-        _messageProvider->saveMaxTokens(_maxTokens);
-    } catch (const std::exception &) {
-        // The value applies to this screen; the list keeps its stored one.
-    }
-    m_modelSettings.save();
-    emit settingsSaved();
+    if (m_valid)
+        m_settings.save(*_messageProvider);
 }
 
 void ChatPageState::openPromptEditor()
@@ -821,7 +704,7 @@ void ChatPageState::previewDataFetched(const QString &messageId, const QVariantM
     if (m_sending || row < 0)
         return;
     ChatMessage message = m_messages.messages().at(row);
-    if (message.author.id == MessageBuilder::userId)
+    if (MessageBuilder::isQuestion(message))
         return;
     message.previewData = nlohmann::ordered_json::parse(
         QJsonDocument::fromVariant(previewData).toJson(QJsonDocument::Compact).toStdString());
@@ -834,7 +717,7 @@ void ChatPageState::requestLinkPreview(const QString &messageId)
     if (m_sending || row < 0)
         return;
     const ChatMessage &message = m_messages.messages().at(row);
-    if (message.author.id == MessageBuilder::userId || message.previewData)
+    if (MessageBuilder::isQuestion(message) || message.previewData)
         return;
     const QString link = LinkPreviewFetcher::firstLink(message.text);
     if (!link.isEmpty())

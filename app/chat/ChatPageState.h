@@ -1,11 +1,12 @@
 #pragma once
 
-#include "ChatExporter.h"
+#include "ChatExportJob.h"
 #include "ChatMessageListModel.h"
-#include "ChatModelSettings.h"
 #include "ChatRecord.h"
 #include "ChatRoute.h"
+#include "ChatSettings.h"
 #include "MessageBuilder.h"
+#include "MessageEditing.h"
 #include "MessagePages.h"
 #include "ReplyLinkPreviews.h"
 #include "ReplyRoute.h"
@@ -59,10 +60,10 @@ class ChatPageState : public QObject {
     Q_PROPERTY(QString newestReplyId READ newestReplyId NOTIFY conversationToolsChanged)
     // The question being edited in the message box ("" while none is).
     Q_PROPERTY(QString editingMessageId READ editingMessageId NOTIFY editingChanged)
-    // An export being written, its share done (0 to 1), and whether it has run long enough for
-    // its progress to be shown.
     // Desktop style: the message actions show on hover; on phones a long press opens them.
     Q_PROPERTY(bool desktopStyle READ desktopStyle CONSTANT)
+    // An export being written, its share done (0 to 1), and whether it has run long enough for
+    // its progress to be shown.
     Q_PROPERTY(bool exporting READ exporting NOTIFY exportChanged)
     Q_PROPERTY(double exportProgress READ exportProgress NOTIFY exportChanged)
     Q_PROPERTY(bool exportProgressVisible READ exportProgressVisible NOTIFY exportChanged)
@@ -77,8 +78,8 @@ public:
     void setRouteKey(int key);
 
     QString chatName() const { return _chatName; }
-    QString maxTokens() const { return _maxTokens; }
-    double sliderPosition() const;
+    QString maxTokens() const { return m_settings.maxTokens(); }
+    double sliderPosition() const { return m_settings.sliderPosition(); }
     QString promptTitle() const;
     bool hasPrompt() const { return m_prompt.has_value(); }
     bool sending() const { return m_sending; }
@@ -93,20 +94,18 @@ public:
     bool unsavedBannerVisible() const { return m_unsavedBanner.visible(); }
     QString unsavedBannerTitle() const { return m_unsavedBanner.title(); }
     QString unsavedBannerReason() const { return m_unsavedBanner.reason(); }
-    ChatModelSettings *modelSettings() { return &m_modelSettings; }
+    ChatModelSettings *modelSettings() { return m_settings.modelSettings(); }
     // The message a search opened the chat at, while it is highlighted; "" otherwise.
     QString highlightedMessageId() const { return m_highlightedMessageId; }
     // How long that message stays highlighted.
     static constexpr int highlightMs = 2500;
-    QString newestQuestionId() const { return m_newestQuestionId; }
-    QString newestReplyId() const { return m_newestReplyId; }
-    QString editingMessageId() const { return m_editingMessageId; }
+    QString newestQuestionId() const { return m_editing.newestQuestionId(); }
+    QString newestReplyId() const { return m_editing.newestReplyId(); }
+    QString editingMessageId() const { return m_editing.editingMessageId(); }
     bool desktopStyle() const;
-    bool exporting() const { return m_exporter != nullptr; }
-    double exportProgress() const;
-    bool exportProgressVisible() const { return exporting() && m_exportSlow; }
-    // How long an export runs before its progress shows.
-    static constexpr int exportProgressDelayMs = 300;
+    bool exporting() const { return m_export.running(); }
+    double exportProgress() const { return m_export.progress(); }
+    bool exportProgressVisible() const { return m_export.progressVisible(); }
     const ChatRecord &context() const { return m_context; }
     // The route the last send took.
     std::optional<ChatRoute> lastRoute() const { return m_lastRoute; }
@@ -143,7 +142,7 @@ public:
     // The confirmed clear action: stops the exchange, deletes the stored messages, starts afresh.
     Q_INVOKABLE void clearAllMessage();
     // The settings popup's slider, 0 to 1 of 4000 tokens.
-    Q_INVOKABLE void setSliderPosition(double position);
+    Q_INVOKABLE void setSliderPosition(double position) { m_settings.setSliderPosition(position); }
     // The popup's save action: the maximum token count, and the own-key model and temperature.
     Q_INVOKABLE void saveMaxTokens();
     Q_INVOKABLE void openPromptEditor();
@@ -197,14 +196,12 @@ private:
     // With the setting on, a reopened chat continues: the context is filled from the newest stored
     // questions and replies (error and notice records left out).
     void fillContextFromStore();
-    void updateConversationTools();
-    int newestQuestionRow() const;
     // Removes the `count` newest messages from the screen and the store.
     void dropNewestMessages(int count);
     void resendEdited(const QString &text);
-    void startExport(ChatExportFormat::Kind kind, const QString &path);
-    void endExport(const QString &toast);
     void getPromptInfo();
+    // The prompt's text, when the chat has one.
+    std::optional<QString> promptContent() const;
     void _loadMessages();
     // Opened from a search result: loads pages back to the page holding that message, then asks
     // the view to show it and highlights it for a moment.
@@ -247,7 +244,6 @@ private:
     bool m_valid = false;
     QString _chatUuid;
     QString _chatName;
-    QString _maxTokens = QStringLiteral("1000");
     std::optional<QString> m_promptId;
     std::optional<PromptInfo> m_prompt;
     ChatRecord m_context;
@@ -255,7 +251,8 @@ private:
     std::unique_ptr<MessageBuilder> _messageBuilder;
     std::unique_ptr<PromptProvider> _promptProvider;
     ChatMessageListModel m_messages;
-    ChatModelSettings m_modelSettings;
+    MessageEditing m_editing{m_messages};
+    ChatSettings m_settings;
     std::unique_ptr<MessagePages> m_pages;
     bool m_sending = false;
     bool m_stopVisible = false;
@@ -275,12 +272,7 @@ private:
     QString m_focusMsgId;
     QString m_highlightedMessageId;
     QTimer m_highlightTimer;
-    QString m_newestQuestionId;
-    QString m_newestReplyId;
-    QString m_editingMessageId;
-    ChatExporter *m_exporter = nullptr; // the export being written, a child of this object
-    bool m_exportSlow = false;
-    QTimer m_exportSlowTimer;
+    ChatExportJob m_export{this}; // a child: the running export is among the screen's objects
     ReplyLinkPreviews m_previews;
     UnsavedBanner m_unsavedBanner;
 };

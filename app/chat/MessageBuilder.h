@@ -18,6 +18,9 @@ public:
     ChatMessage errorReplyMsg(const QString &text) const;
     ChatMessage nullReplyMsg(const QString &text) const;
 
+    // Whether `message` is the user's, a question.
+    static bool isQuestion(const ChatMessage &message) { return message.author.id == userId; }
+
     // The agent: id "444", named by the first character of the chat name, or "X".
     const ChatAuthor &agentRole() const { return m_agent; }
     // The first whole character of `name` (a base letter with its combining marks), or "X".

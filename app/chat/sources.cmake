@@ -12,13 +12,16 @@ set(chat_SOURCES
     ReplyRowLayout.cpp ReplyRowLayout.h
     ReplySelection.cpp ReplySelection.h
     ChatExporter.cpp ChatExporter.h
+    ChatExportJob.cpp ChatExportJob.h
     ChatExportFormat.cpp ChatExportFormat.h
     CatalogueText.h
     ChatPageState.cpp ChatPageState.h
     ChatRecord.cpp ChatRecord.h
     ChatRoute.h
+    ChatSettings.cpp ChatSettings.h
     DirectRoute.cpp DirectRoute.h
     MessageBuilder.cpp MessageBuilder.h
+    MessageEditing.cpp MessageEditing.h
     MessagePages.cpp MessagePages.h
     ReplyLinkPreviews.cpp ReplyLinkPreviews.h
     ReplyRoute.cpp ReplyRoute.h
