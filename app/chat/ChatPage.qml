@@ -24,8 +24,9 @@ Page {
         params: page.params
         routeKey: page.routeKey
         onCloseRequested: XRouter.popRoute(page.routeKey)
-        onJumpToBottom: conversation.positionViewAtBeginning()
-        onFocusRequested: (row) => conversation.positionViewAtIndex(row, ListView.Center)
+        onJumpToBottom: { conversation.focusedRow = -1; conversation.positionViewAtBeginning() }
+        onFocusRequested: (row) => conversation.centerOn(row)
+        onHighlightChanged: if (highlightedMessageId === "") conversation.focusedRow = -1
         onSettingsSaved: if (page.settingsId >= 0) Dialogs.close(page.settingsId)
     }
     property int settingsId: -1
@@ -228,7 +229,20 @@ Page {
             verticalLayoutDirection: ListView.BottomToTop
             spacing: 14
             topMargin: 12
-            onMovementStarted: input.focus = false
+            onMovementStarted: { focusedRow = -1; input.focus = false }
+            // The message a search result opened the chat at stays centred while the replies around
+            // it lay out their rows (a frame after they are made, which moves it), until the user
+            // moves the view or the highlight ends.
+            property int focusedRow: -1
+            function centerOn(row) {
+                focusedRow = row
+                positionViewAtIndex(row, ListView.Center)
+            }
+            function centerOnFocusedRow() {
+                if (focusedRow >= 0 && !moving)
+                    positionViewAtIndex(focusedRow, ListView.Center)
+            }
+            onContentHeightChanged: if (focusedRow >= 0) Qt.callLater(centerOnFocusedRow)
             // Bottom to top: the top (y beginning) is the oldest message shown. Reaching it loads
             // the next older page, and so does a page short enough to leave the top in view.
             onAtYBeginningChanged: pageState.topInView(atYBeginning)
