@@ -321,12 +321,6 @@ private:
         return OffscreenQuickWindow::findItem(root, QString::fromLatin1(objectName));
     }
 
-    void saveScreenshot(const QString &name)
-    {
-        if (const QByteArray out = qgetenv("NORVO_SCREENSHOT_DIR"); !out.isEmpty())
-            view.window()->grabWindow().save(QDir(QString::fromLocal8Bit(out)).filePath(name));
-    }
-
     // How often the service's request log shows a chat request with this context.
     int contextLogged(const QByteArray &roles)
     {
@@ -546,7 +540,7 @@ private slots:
         QVERIFY(view.isOnTop(copy));
         QVERIFY(OffscreenQuickWindow::isShown(named(toolbar, "messageEdit")));
         QVERIFY(!OffscreenQuickWindow::isShown(named(toolbar, "messageRegenerate")));
-        saveScreenshot(QStringLiteral("hover-toolbar-%1.png").arg(dark ? "dark" : "light"));
+        saveScreenshot(QStringLiteral("hover-toolbar-%1").arg(dark ? "dark" : "light"));
 
         QGuiApplication::clipboard()->setText("before");
         view.click(copy);
@@ -585,7 +579,7 @@ private slots:
         const QList<QQuickItem *> labels = OffscreenQuickWindow::collect(copy, "QQuickText");
         QVERIFY(!labels.isEmpty());
         QCOMPARE(labels.first()->property("text").toString(), NorvoLocalManager::of().codeCopied());
-        saveScreenshot(QStringLiteral("code-copy-%1.png").arg(dark ? "dark" : "light"));
+        saveScreenshot(QStringLiteral("code-copy-%1").arg(dark ? "dark" : "light"));
         ThemeHost::instance().setMode(NorvoTheme::Mode::light);
         closeTopChat();
     }
@@ -688,7 +682,7 @@ private slots:
         QObject *panel = view.window()->findChild<QObject *>("shortcutsPanel");
         QVERIFY(panel);
         QTRY_VERIFY(panel->property("opened").toBool()); // its opening animation done
-        saveScreenshot(QStringLiteral("shortcuts-panel-%1.png").arg(dark ? "dark" : "light"));
+        saveScreenshot(QStringLiteral("shortcuts-panel-%1").arg(dark ? "dark" : "light"));
         QTest::keyClick(view.window(), Qt::Key_Escape);
         QTRY_VERIFY(!OffscreenQuickWindow::isShown(title));
         ThemeHost::instance().setMode(NorvoTheme::Mode::light);
@@ -968,7 +962,7 @@ private slots:
             return false;
         };
         QTRY_VERIFY(drawnInWanted());
-        saveScreenshot(QStringLiteral("message-box-hint-%1.png").arg(dark ? "dark" : "light"));
+        saveScreenshot(QStringLiteral("message-box-hint-%1").arg(dark ? "dark" : "light"));
         ThemeHost::instance().setMode(NorvoTheme::Mode::light);
         closeTopChat();
     }
@@ -1418,7 +1412,7 @@ private slots:
         QVERIFY(turnUntil(-3, [&] { return sectionAtMiddle() >= reading; }));
         QTRY_COMPARE(drawnTop(readingText), readingTop);
         QCOMPARE(paragraphAt(message, frame->mapToScene(QPointF(40, readingTop + 4))), readingText);
-        saveScreenshot(QStringLiteral("chat-long-reply-scrolled.png"));
+        saveScreenshot(QStringLiteral("chat-long-reply-scrolled"));
         closeTopChat();
     }
 
