@@ -41,6 +41,10 @@ double refreshCost(qsizetype size, int refreshes, qsizetype step)
             touched.push_back(row);
     });
     model.setText(full.left(size));
+    // The model shows a long text a frame's worth of rows at a time; a streaming reply is shown
+    // whole before it grows further, so the refreshes start from the whole text shown.
+    while (!model.isComplete())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     // The texts the controller would hand over, made before the clock runs.
     std::vector<QString> texts;
     for (int i = 1; i <= refreshes; ++i)
