@@ -254,7 +254,7 @@ Page {
                 const oldest = moving && count > 0 ? itemAtIndex(count - 1) : null
                 return oldest !== null && oldest.y + oldest.height > top
             }
-            onMovingOverOldestChanged: pageState.topInView(movingOverOldest)
+            onMovingOverOldestChanged: pageState.topInView(movingOverOldest || atYBeginning)
             // Bottom to top: the y end is the newest message.
             onAtYEndChanged: pageState.newestInView(atYEnd)
             onCountChanged: Qt.callLater(conversation.reportTopAfterLayout)
