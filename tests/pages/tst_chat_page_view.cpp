@@ -15,6 +15,7 @@
 
 #include "chat/ChatExporter.h"
 #include "chat/ChatPageState.h"
+#include "chat/MarkdownBlockModel.h"
 #include "chat/MessageBuilder.h"
 #include "core/CacheManager.h"
 #include "core/LoginManager.h"
@@ -44,6 +45,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 #include <QtTest>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -351,14 +353,36 @@ private:
         waitForReplyTo(list, question, before);
     }
 
-    // The service's reply quotes the question it was sent.
+    // The service's reply quotes the question it was sent. A long reply's rows come a frame's
+    // worth at a time, also after it is complete, and push the messages above it up: it is
+    // there as the user sees it once all of them are shown.
     void waitForReplyTo(QQuickItem *list, const QString &question, int countBefore)
     {
         QTRY_VERIFY_WITH_TIMEOUT(list->property("count").toInt() >= countBefore + 1 && delegateAt(list, 0)
                                      && delegateAt(list, 0)->property("text").toString().contains(question)
                                      && !delegateAt(list, 0)->property("isUser").toBool()
-                                     && !onTopChat("stopRetry")->isVisible(),
+                                     && !onTopChat("stopRetry")->isVisible() && allRowsShown(delegateAt(list, 0)),
                                  20000);
+        waitForLayoutToSettle(list);
+    }
+
+    // Shown rows are laid out and placed at the frames that follow: the conversation stands still
+    // once a frame moves nothing in it.
+    void waitForLayoutToSettle(QQuickItem *list)
+    {
+        qreal height = -1;
+        while (height != list->property("contentHeight").toReal()) {
+            height = list->property("contentHeight").toReal();
+            QSignalSpy frame(view.window(), &QQuickWindow::frameSwapped);
+            view.window()->update();
+            QVERIFY(frame.wait());
+        }
+    }
+
+    static bool allRowsShown(QQuickItem *message)
+    {
+        const QList<MarkdownBlockModel *> rows = message->findChildren<MarkdownBlockModel *>();
+        return std::all_of(rows.cbegin(), rows.cend(), [](const MarkdownBlockModel *model) { return model->isComplete(); });
     }
 
 private slots:
