@@ -2,6 +2,7 @@
 
 #include "CatalogueText.h"
 
+#include "database/DatabaseLog.h"
 #include "database/MessageProvider.h"
 #include "shell/ToastUtil.h"
 
@@ -39,8 +40,10 @@ void ChatSettings::save(MessageProvider &store)
 {
     try {
         store.saveMaxTokens(m_maxTokens);
-    } catch (const std::exception &) {
-        // The value applies to this screen; the list keeps its stored one.
+    } catch (const std::exception &error) {
+        // The value applies to this screen; the list keeps its stored one. A store that refuses
+        // writing shows its banner on the chat already: the log says which value was lost.
+        qCWarning(norvoDb) << "The chat's token limit was not stored:" << error.what();
     }
     m_modelSettings.save();
     emit saved();
