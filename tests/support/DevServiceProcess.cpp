@@ -1,5 +1,7 @@
 #include "DevServiceProcess.h"
 
+#include "EndsWithParent.h"
+
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -12,6 +14,7 @@
 DevServiceProcess::DevServiceProcess(QStringList extraArguments)
     : extraArguments_(std::move(extraArguments))
 {
+    endWithParent(process_);
 }
 
 DevServiceProcess::~DevServiceProcess()

@@ -1,5 +1,7 @@
 #include "NorvoProcess.h"
 
+#include "EndsWithParent.h"
+
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
@@ -13,6 +15,7 @@ NorvoProcess::NorvoProcess(QString program, QString configDir, QString documents
 {
     // The program's console (diagnostics with NORVO_E2E_DEBUG=1) goes to the test's.
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    endWithParent(m_process);
 }
 
 NorvoProcess::~NorvoProcess()
