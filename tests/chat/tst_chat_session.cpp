@@ -137,6 +137,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
+        // The chats' database too lives in the test's folder, also when run outside CTest.
+        qputenv("NORVO_DOCUMENTS_DIR", m_home.path().toUtf8());
         CacheManager::instance().initCache(m_home.filePath("preferences.ini"));
         QVERIFY(NorvoLocalDelegate::delegate().load("en"));
         qputenv("NORVO_SERVICE_URL", m_service.baseUrl().toUtf8());
