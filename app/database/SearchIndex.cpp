@@ -3,13 +3,13 @@
 #include "DatabaseError.h"
 #include "DatabaseLog.h"
 #include "MessageTextFunction.h"
+#include "SearchTokenScanner.h"
 #include "SearchTokenizer.h"
 #include "SqliteConnection.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
-#include <unordered_set>
 
 namespace {
 
@@ -24,13 +24,12 @@ namespace {
 // texts, since nothing ranks the hits and a term of several tokens is checked against the text
 // itself), and no copy of the texts ("content=''"). Its tokens are words and pairs of CJK
 // characters (`SearchTokenizer`): one entry per word rather than one per character keeps building
-// it cheap.
-const QString schemaSql = QStringLiteral(
-    "CREATE VIRTUAL TABLE IF NOT EXISTS search.message_text USING fts5(text, content='', tokenize='norvo', "
+// it cheap. Its state says which messages it has seen, and whether it was built whole.
+const QString schemaTablesSql = QStringLiteral(
+    "CREATE VIRTUAL TABLE search.message_text USING fts5(text, content='', tokenize='norvo', "
     "columnsize=0, detail=none);"
-    "CREATE TABLE IF NOT EXISTS search.index_state (id INTEGER PRIMARY KEY CHECK (id = 1), "
-    "seen_through INTEGER NOT NULL, built_through INTEGER NOT NULL, target INTEGER NOT NULL, "
-    "complete INTEGER NOT NULL);");
+    "CREATE TABLE search.index_state (id INTEGER PRIMARY KEY CHECK (id = 1), "
+    "seen_through INTEGER NOT NULL, complete INTEGER NOT NULL);");
 
 // Temporary triggers of the connection (the database file keeps its schema). They only note each
 // stored or deleted message in a table of the connection's in-memory temporary database, never in
@@ -54,34 +53,31 @@ const QString dropTriggersSql = QStringLiteral("DROP TRIGGER IF EXISTS temp.sear
                                                "DROP TABLE IF EXISTS temp.search_pending;");
 
 // The index stores no copy of the texts: removing a row needs the exact text it was indexed with,
-// which the trigger noted from the deleted message row. A rebuild indexes the rows up to its
-// target in batches (?1: it is done; ?2: indexed through; ?3: its target); later rows are indexed
-// as they come, so only those were indexed that the rebuild reached or that came after its start.
+// which the trigger noted from the deleted message row.
 const QString storedNotesSql = QStringLiteral(
     "INSERT INTO search.message_text (rowid, text) SELECT id, text FROM temp.search_pending "
     "WHERE removed = 0 AND text IS NOT NULL ORDER BY seq");
 const QString removedNotesSql = QStringLiteral(
     "INSERT INTO search.message_text (message_text, rowid, text) SELECT 'delete', id, text FROM temp.search_pending "
-    "WHERE removed = 1 AND (?1 OR id <= ?2 OR id > ?3) ORDER BY seq");
-const QString keptNotesDoneSql = QStringLiteral(
-    "DELETE FROM temp.search_pending WHERE ?1 OR removed = 0 OR id <= ?2 OR id > ?3");
-const QString removedAheadSql =
-    QStringLiteral("SELECT id FROM temp.search_pending WHERE removed = 1 AND id > ?1 AND id <= ?2");
+    "WHERE removed = 1 ORDER BY seq");
 const QString seenThroughSql = QStringLiteral(
     "UPDATE search.index_state SET seen_through = max(seen_through, "
     "(SELECT coalesce(max(id), 0) FROM temp.search_pending WHERE removed = 0))");
+const QString notesDoneSql = QStringLiteral("DELETE FROM temp.search_pending");
+// Deleted during a rebuild: the build read these rows before or after they went.
+const QString removedDuringBuildSql =
+    QStringLiteral("SELECT id, text FROM temp.search_pending WHERE removed = 1 AND id <= ?1 ORDER BY seq");
+const QString removeOneSql =
+    QStringLiteral("INSERT INTO search.message_text (message_text, rowid, text) VALUES ('delete', ?1, ?2)");
+const QString holdsRowSql =
+    QStringLiteral("SELECT 1 FROM search.message_text WHERE message_text MATCH ?1 AND rowid = ?2");
 
 // A row without a text adds nothing to the index; leaving it out would read its text twice.
 const QString indexBatchSql = QStringLiteral("INSERT INTO search.message_text (rowid, text) SELECT d.id, " NORVO_TEXT(
     "d") " FROM main.chat_detail d WHERE d.id > ?1 AND d.id <= ?2");
 
-// While a rebuild loads the index, FTS5 merges none of the pieces each commit writes (merging them
-// as they come rewrote every entry several times over, about a third of a rebuild's
-// cost); only a pile far past any normal one is merged at once. Afterwards `tidyStep` merges them
-// at idle turns and then puts the usual merging back.
-const QString bulkLoadSettingsSql = QStringLiteral(
-    "INSERT INTO search.message_text (message_text, rank) VALUES ('automerge', 0);"
-    "INSERT INTO search.message_text (message_text, rank) VALUES ('crisismerge', 1000);");
+// A rebuild loads the index with FTS5's merging off (`SearchIndexFileBuild`); `tidyStep` merges
+// its pieces at idle turns, then puts the usual merging back.
 const QString usualSettingsSql = QStringLiteral(
     "INSERT INTO search.message_text (message_text, rank) VALUES ('automerge', 4);"
     "INSERT INTO search.message_text (message_text, rank) VALUES ('crisismerge', 16);");
@@ -98,49 +94,12 @@ const QString hitColumns = QStringLiteral(
 const QString scopeConditions = QStringLiteral("c.user_id = ?2 AND (?3 = '' OR d.uuid = ?3) AND "
                                                "(?4 < 0 OR " NORVO_IS_REPLY("d") " = ?4)");
 
-// Feeds the token lists of a `SearchRowReader` to the index; meanwhile the connection's tokenizer
-// splits them rather than scanning texts.
-class TokenListInsert {
-public:
-    TokenListInsert(SqliteConnection &connection, bool &takesTokenLists)
-        : m_connection(connection)
-        , m_takesTokenLists(takesTokenLists)
-    {
-        check(sqlite3_prepare_v2(connection.handle(), "INSERT INTO search.message_text (rowid, text) VALUES (?1, ?2)",
-                                 -1, &m_statement, nullptr));
-        m_takesTokenLists = true;
-    }
-    ~TokenListInsert()
-    {
-        m_takesTokenLists = false;
-        sqlite3_finalize(m_statement);
-    }
-    TokenListInsert(const TokenListInsert &) = delete;
-    TokenListInsert &operator=(const TokenListInsert &) = delete;
-
-    void add(qint64 id, const std::string &tokens)
-    {
-        sqlite3_bind_int64(m_statement, 1, id);
-        sqlite3_bind_text(m_statement, 2, tokens.data(), int(tokens.size()), SQLITE_STATIC);
-        const int code = sqlite3_step(m_statement);
-        sqlite3_reset(m_statement);
-        if (code != SQLITE_DONE)
-            check(code);
-    }
-
-private:
-    void check(int code) const
-    {
-        if (code != SQLITE_OK)
-            throw DatabaseError(QStringLiteral("The search index failed taking a message: %1")
-                                    .arg(QString::fromUtf8(sqlite3_errmsg(m_connection.handle()))),
-                                code);
-    }
-
-    SqliteConnection &m_connection;
-    bool &m_takesTokenLists;
-    sqlite3_stmt *m_statement = nullptr;
-};
+// An FTS5 expression of one token, as the tokenizer gave it: a string, with its quotes doubled.
+QString quotedToken(std::string_view token)
+{
+    return QLatin1Char('"') + QString::fromUtf8(token.data(), qsizetype(token.size())).replace('"', QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
 
 qint64 integerOf(const SqlValue &value)
 {
@@ -177,11 +136,19 @@ SearchIndex::SearchIndex(std::function<void()> rebuildStarted)
     QObject::connect(&m_catchUpTimer, &QTimer::timeout, &m_catchUpTimer, [this] { catchUp(); });
 }
 
+SearchIndex::~SearchIndex() = default;
+
 QString SearchIndex::filePathBeside(const QString &databasePath)
 {
     const QString suffix = QStringLiteral(".db");
     const QString base = databasePath.endsWith(suffix) ? databasePath.chopped(suffix.size()) : databasePath;
     return base + QStringLiteral("-search.db");
+}
+
+QString SearchIndex::schemaSql()
+{
+    // A file of another format (an index laid out differently) is thrown away and rebuilt.
+    return schemaTablesSql + QStringLiteral("PRAGMA search.user_version = %1;").arg(formatVersion);
 }
 
 void SearchIndex::attach(SqliteConnection &connection, const QString &databasePath)
@@ -190,8 +157,9 @@ void SearchIndex::attach(SqliteConnection &connection, const QString &databasePa
     m_path = filePathBeside(databasePath);
     try {
         // The triggers and the index's table call on these.
-        SearchTokenizer::registerWith(connection.handle(), &m_takesTokenLists);
+        SearchTokenizer::registerWith(connection.handle());
         MessageTextFunction::registerWith(connection.handle());
+        installTriggers();
     } catch (const DatabaseError &error) {
         becomeUnavailable(error.message());
         return;
@@ -199,15 +167,14 @@ void SearchIndex::attach(SqliteConnection &connection, const QString &databasePa
     try {
         openFile();
         readState();
-        installTriggers();
-        if ((m_status == Status::building || m_mergesPaused) && m_rebuildStarted)
-            m_rebuildStarted(); // a rebuild of an earlier run goes on, or its merging
+        if (m_mergesPaused && m_rebuildStarted)
+            m_rebuildStarted(); // the merging after a rebuild of an earlier run goes on
         return;
     } catch (const DatabaseError &error) {
         qCWarning(norvoDb) << "search index not usable, rebuilding it:" << error.message();
     }
     try {
-        rebuild();
+        startBuild(false);
     } catch (const DatabaseError &error) {
         becomeUnavailable(error.message());
     }
@@ -216,20 +183,19 @@ void SearchIndex::attach(SqliteConnection &connection, const QString &databasePa
 void SearchIndex::detach()
 {
     catchUp();
-    stopReading();
+    m_build.reset();
+    m_keepsIndex = false;
     m_connection = nullptr;
     m_status = Status::unavailable;
 }
 
 void SearchIndex::openFile()
 {
+    if (!QFileInfo::exists(m_path))
+        throw DatabaseError(QStringLiteral("The search index %1 does not exist").arg(m_path));
     attachFile(*m_connection, m_path);
     const std::vector<SqlRow> version = m_connection->query(QStringLiteral("PRAGMA search.user_version"));
     const qint64 userVersion = version.empty() ? 0 : integerOf(version.front().front());
-    if (userVersion == 0) {
-        createSchema(); // a new file: the state row below says it has seen nothing
-        return;
-    }
     if (userVersion != formatVersion)
         throw DatabaseError(QStringLiteral("The search index %1 has format %2").arg(m_path).arg(userVersion));
 }
@@ -255,30 +221,17 @@ void SearchIndex::indexStoredMessage(SqliteConnection &connection, const QString
     });
 }
 
-void SearchIndex::createSchema()
-{
-    m_connection->transaction([this] {
-        m_connection->executeScript(schemaSql);
-        // A file of another format (an index laid out differently) is thrown away and rebuilt.
-        m_connection->executeScript(QStringLiteral("PRAGMA search.user_version = %1;").arg(formatVersion));
-        m_connection->execute(QStringLiteral("INSERT OR IGNORE INTO search.index_state VALUES (1, 0, 0, 0, 0)"));
-    });
-}
-
 void SearchIndex::readState()
 {
-    const std::vector<SqlRow> rows = m_connection->query(
-        QStringLiteral("SELECT seen_through, built_through, target, complete FROM search.index_state"));
-    if (rows.size() != 1)
-        throw DatabaseError(QStringLiteral("The search index %1 has no state").arg(m_path));
-    const SqlRow &state = rows.front();
+    const std::vector<SqlRow> rows =
+        m_connection->query(QStringLiteral("SELECT seen_through, complete FROM search.index_state"));
+    if (rows.size() != 1 || integerOf(rows.front()[1]) != 1)
+        throw DatabaseError(QStringLiteral("The search index %1 was not built whole").arg(m_path));
     // Probe the index itself, so that a damaged file shows now rather than at the first search.
     m_connection->query(QStringLiteral("SELECT rowid FROM search.message_text WHERE message_text MATCH 'abc' LIMIT 1"));
-    if (newestMessageId() > integerOf(state[0]))
+    if (newestMessageId() > integerOf(rows.front()[0]))
         throw DatabaseError(QStringLiteral("The search index %1 has not seen the newest messages").arg(m_path));
-    m_builtThrough = integerOf(state[1]);
-    m_target = integerOf(state[2]);
-    m_status = integerOf(state[3]) ? Status::ready : Status::building;
+    m_status = Status::ready;
     m_mergesPaused = !m_connection->query(mergesPausedSql).empty();
 }
 
@@ -298,15 +251,18 @@ void SearchIndex::dropTriggers()
     m_connection->executeScript(dropTriggersSql);
 }
 
-void SearchIndex::discardFile()
+void SearchIndex::detachFile()
 {
-    stopReading();
-    dropTriggers();
     try {
         m_connection->execute(QStringLiteral("DETACH DATABASE search"));
     } catch (const DatabaseError &) {
         // It was never attached (the file could not be opened).
     }
+}
+
+void SearchIndex::discardFile()
+{
+    detachFile();
     for (const QString &path : {m_path, m_path + QStringLiteral("-journal")}) {
         if (QFileInfo::exists(path) && !QFile::remove(path))
             throw DatabaseError(QStringLiteral("The search index %1 cannot be removed").arg(path));
@@ -317,97 +273,136 @@ void SearchIndex::rebuild()
 {
     if (!m_connection)
         return;
-    discardFile();
-    openFile();
-    startRebuild();
-}
-
-void SearchIndex::startRebuild()
-{
-    m_target = newestMessageId();
-    m_builtThrough = 0;
-    m_connection->execute(
-        QStringLiteral("UPDATE search.index_state SET seen_through = ?1, built_through = 0, target = ?1, complete = 0"),
-        {m_target});
-    m_connection->executeScript(bulkLoadSettingsSql);
-    m_mergesPaused = true;
-    installTriggers();
-    m_status = Status::building;
-    if (m_rebuildStarted)
-        m_rebuildStarted();
-    else
-    {
-        rebuildStep(0); // nobody paces it: all at once
-        while (tidyStep(1000)) {
-        }
-    }
-}
-
-bool SearchIndex::rebuildStep(int rows)
-{
-    if (m_status != Status::building)
-        return false;
+    catchUp();
     try {
-        m_connection->transaction([this, rows] {
-            applyPending(); // judged against the rows indexed so far, before this batch adds more
-            indexReadRows(rows);
-            m_connection->execute(QStringLiteral("UPDATE search.index_state SET built_through = ?1, complete = ?2"),
-                                  {m_builtThrough, qint64(m_builtThrough >= m_target)});
-        });
+        if (m_status == Status::unavailable)
+            installTriggers(); // they went with the index
+        startBuild(m_status == Status::ready || m_keepsIndex);
     } catch (const DatabaseError &error) {
         becomeUnavailable(error.message());
+    }
+}
+
+void SearchIndex::startBuild(bool keepCurrent)
+{
+    m_build.reset();
+    m_mergesPaused = false;
+    if (newestMessageId() == 0) {
+        createEmpty(); // nothing to read: no need to wait for a thread
+        return;
+    }
+    if (m_status == Status::ready && keepCurrent) {
+        // Should the program end before the new index is in place, this one has missed what was
+        // stored meanwhile: the next start builds it afresh.
+        m_connection->execute(QStringLiteral("UPDATE search.index_state SET complete = 0"));
+        detachFile();
+    } else if (!keepCurrent) {
+        discardFile();
+    }
+    m_keepsIndex = keepCurrent;
+    // What was noted before now is read by the build; from here on the notes wait for it.
+    m_connection->execute(notesDoneSql);
+    m_buildTarget = newestMessageId();
+    m_build = std::make_unique<SearchIndexFileBuild>(m_connection->path(), m_path, m_buildTarget);
+    m_status = Status::building;
+    if (m_rebuildStarted) {
+        m_rebuildStarted();
+        return;
+    }
+    finishBuild(); // nobody watches it: all at once
+    while (tidyStep(1000)) {
+    }
+}
+
+void SearchIndex::createEmpty()
+{
+    discardFile();
+    m_keepsIndex = false;
+    attachFile(*m_connection, m_path);
+    m_connection->transaction([this] {
+        m_connection->executeScript(schemaSql());
+        m_connection->execute(QStringLiteral("INSERT INTO search.index_state VALUES (1, 0, 1)"));
+        m_connection->execute(notesDoneSql);
+    });
+    m_status = Status::ready;
+}
+
+bool SearchIndex::takeFinishedBuild()
+{
+    if (m_status != Status::building || !m_build)
         return false;
-    }
-    if (m_builtThrough >= m_target) {
-        m_status = Status::ready;
-        stopReading();
-    }
+    if (m_build->isFinished())
+        finishBuild();
     return m_status == Status::building;
 }
 
-void SearchIndex::indexReadRows(int rows)
+void SearchIndex::finishBuild()
 {
-    if (m_builtThrough >= m_target)
+    m_build->wait();
+    if (const std::optional<QString> failure = m_build->failure()) {
+        m_build.reset();
+        buildFailed(*failure);
         return;
-    if (!m_reader)
-        m_reader = std::make_unique<SearchRowReader>(m_connection->path(), m_builtThrough, m_target);
-    // The rows deleted since the reader may have read them: they are left out, and their notes
-    // are done with.
-    std::unordered_set<qint64> removed;
-    for (const SqlRow &row : m_connection->query(removedAheadSql, {m_builtThrough, m_target}))
-        removed.insert(integerOf(row.front()));
-    const qint64 from = m_builtThrough;
-    TokenListInsert insert(*m_connection, m_takesTokenLists);
-    int taken = 0;
-    while ((rows <= 0 || taken < rows) && m_builtThrough < m_target) {
-        if (!m_chunk) {
-            m_chunk = m_reader->next();
-            m_chunkPosition = 0;
-            if (!m_chunk) {
-                m_builtThrough = m_target; // nothing more to read
-                break;
-            }
-        }
-        if (m_chunkPosition == m_chunk->ids.size()) {
-            m_builtThrough = m_chunk->through;
-            m_chunk.reset();
-            continue;
-        }
-        const qint64 id = m_chunk->ids[m_chunkPosition];
-        if (!removed.count(id))
-            insert.add(id, m_chunk->lists[m_chunkPosition]);
-        ++m_chunkPosition;
-        m_builtThrough = id;
-        ++taken;
     }
-    m_connection->execute(QStringLiteral("DELETE FROM temp.search_pending WHERE removed = 1 AND id > ?1 AND id <= ?2"),
-                          {from, m_builtThrough});
+    try {
+        m_build->moveTo(m_path);
+        m_build.reset();
+        m_keepsIndex = false; // it is replaced
+        attachFile(*m_connection, m_path);
+        m_connection->transaction([this] { catchUpAfterBuild(); });
+        m_status = Status::ready;
+        m_mergesPaused = true;
+    } catch (const DatabaseError &error) {
+        m_build.reset();
+        buildFailed(error.message());
+    }
 }
 
-void SearchIndex::stopReading()
+void SearchIndex::buildFailed(const QString &why)
 {
-    m_chunk.reset();
-    m_reader.reset();
+    if (!m_keepsIndex) {
+        becomeUnavailable(QStringLiteral("rebuild failed: ") + why);
+        return;
+    }
+    qCWarning(norvoDb) << "search index rebuild failed, keeping the index before it:" << why;
+    m_keepsIndex = false;
+    try {
+        attachFile(*m_connection, m_path);
+        m_connection->execute(QStringLiteral("UPDATE search.index_state SET complete = 1"));
+        m_status = Status::ready;
+        m_mergesPaused = !m_connection->query(mergesPausedSql).empty();
+    } catch (const DatabaseError &error) {
+        becomeUnavailable(error.message());
+        return;
+    }
+    catchUp(); // what was stored and deleted during the build
+}
+
+void SearchIndex::catchUpAfterBuild()
+{
+    std::vector<SqlRow> removed = m_connection->query(removedDuringBuildSql, {m_buildTarget});
+    for (const SqlRow &note : removed) {
+        const qint64 rowId = integerOf(note[0]);
+        const QString text = textOf(note[1]);
+        if (indexHolds(rowId, text))
+            m_connection->execute(removeOneSql, {rowId, text});
+    }
+    // Whatever was stored since the build started, by this connection or another one.
+    const qint64 newest = newestMessageId();
+    m_connection->execute(indexBatchSql, {m_buildTarget, newest});
+    m_connection->execute(QStringLiteral("UPDATE search.index_state SET seen_through = max(seen_through, ?1)"), {newest});
+    m_connection->execute(notesDoneSql);
+}
+
+bool SearchIndex::indexHolds(qint64 rowId, const QString &text)
+{
+    // A row the index holds is found by any of its tokens; the first one does.
+    const QByteArray utf8 = text.toUtf8();
+    SearchTokenScanner scanner(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    SearchToken token;
+    if (!scanner.next(token))
+        return false; // nothing of it was ever indexed
+    return !m_connection->query(holdsRowSql, {quotedToken(token.text), rowId}).empty();
 }
 
 bool SearchIndex::tidyStep(int pages)
@@ -433,9 +428,12 @@ void SearchIndex::becomeUnavailable(const QString &why)
 {
     qCWarning(norvoDb) << "search index unavailable:" << why;
     m_status = Status::unavailable;
+    m_build.reset();
+    m_keepsIndex = false;
     if (!m_connection)
         return;
     try {
+        dropTriggers();
         discardFile();
     } catch (const DatabaseError &error) {
         // The triggers are gone or were never made; a file left behind is replaced next time.
@@ -447,7 +445,7 @@ double SearchIndex::progress() const
 {
     if (m_status == Status::ready)
         return 1.0;
-    return m_target > 0 ? double(m_builtThrough) / double(m_target) : 0.0;
+    return m_build ? m_build->progress() : 0.0;
 }
 
 std::vector<SearchHit> SearchIndex::search(const SearchTerms &terms, const SearchFilter &filter)
@@ -455,7 +453,7 @@ std::vector<SearchHit> SearchIndex::search(const SearchTerms &terms, const Searc
     if (terms.isEmpty() || filter.userId.isEmpty())
         return {};
     catchUp();
-    if (m_status == Status::unavailable)
+    if (m_status != Status::ready)
         return {};
     try {
         return runSearch(terms, filter);
@@ -470,8 +468,8 @@ void SearchIndex::catchUp()
     m_catchUpTimer.stop();
     m_writesWaiting = 0;
     // Inside a running transaction an index failure could roll the caller's writes back with it;
-    // the notes wait for the next call outside one.
-    if (!m_connection || m_status == Status::unavailable || m_connection->inTransaction())
+    // the notes wait for the next call outside one. During a rebuild they wait for its end.
+    if (!m_connection || m_status != Status::ready || m_connection->inTransaction())
         return;
     try {
         m_connection->transaction([this] { applyPending(); });
@@ -495,17 +493,16 @@ void SearchIndex::applyPending()
     // Row ids only grow, so a message is noted as stored before it is ever noted as removed:
     // indexing every stored one first, then removing, keeps the order that matters.
     m_connection->execute(storedNotesSql);
-    m_connection->execute(removedNotesSql, {qint64(m_status == Status::ready), m_builtThrough, m_target});
+    m_connection->execute(removedNotesSql);
     m_connection->execute(seenThroughSql);
-    // A rebuild's reader may have read a row that was deleted since: the note keeps it out.
-    m_connection->execute(keptNotesDoneSql, {qint64(m_status == Status::ready), m_builtThrough, m_target});
+    m_connection->execute(notesDoneSql);
 }
 
 void SearchIndex::rebuildAfter(const QString &why)
 {
     qCWarning(norvoDb) << "search index rebuilt:" << why;
     try {
-        rebuild();
+        startBuild(false);
     } catch (const DatabaseError &error) {
         becomeUnavailable(error.message());
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SearchRowReader.h"
+#include "SearchIndexFileBuild.h"
 #include "SearchTerms.h"
 
 #include <QString>
@@ -40,46 +40,52 @@ struct SearchHit {
 // the next turn of the event loop for a stored message, and before any search.
 //
 // The index is derived data. A missing, unreadable or foreign file, or one that has not seen the
-// newest messages, is thrown away and rebuilt from the messages, a batch at a time
-// (`rebuildStep`), while a `SearchRowReader` reads the messages and splits their texts ahead of it
-// on a thread of its own; meanwhile searches find what is indexed so far. When the file cannot be used at
-// all the index is unavailable and the rest of the program goes on without it.
+// newest messages, is rebuilt from the messages into a file of its own on another thread
+// (`SearchIndexFileBuild`), which then takes the index's place; meanwhile searches find nothing and
+// the notes wait. A build that fails never replaces an index that was good. When the file cannot
+// be used at all the index is unavailable and the rest of the program goes on without it.
 //
 // Every chat's messages stay indexed as long as they are stored; a search joins the chat list, so
 // messages of another user's chat, or of a chat that was removed, are never found.
 class SearchIndex {
 public:
     enum class Status { unavailable, building, ready };
-    static constexpr int formatVersion = 3;
+    static constexpr int formatVersion = 4;
     // Stored messages noted before `catchUpSoon` carries them into the index at once, without
     // waiting for the event loop: a long run of stores then pays the index's commit once per batch.
     static constexpr int catchUpBatch = 100;
 
     // `rebuildStarted` runs whenever a rebuild begins, or the merging after one is left to do (so
-    // that someone paces their steps).
+    // that someone watches the build and paces the merging); without it a rebuild is waited for.
     explicit SearchIndex(std::function<void()> rebuildStarted = {});
+    ~SearchIndex();
+    SearchIndex(const SearchIndex &) = delete;
+    SearchIndex &operator=(const SearchIndex &) = delete;
 
     // "<name>-search.db" beside the database file "<name>.db".
     static QString filePathBeside(const QString &databasePath);
+    // The layout of an index file, of `formatVersion`, attached as "search".
+    static QString schemaSql();
 
     // Attaches the index file to the freshly opened database connection; starts a rebuild when
     // the file is missing, damaged or behind. Never throws: a file that cannot be used at all
     // leaves the index unavailable.
     void attach(SqliteConnection &connection, const QString &databasePath);
-    // Lets go of the connection before it closes, after indexing what it has noted; the index is
-    // unavailable until the next attach.
+    // Lets go of the connection before it closes, after indexing what it has noted; a running
+    // rebuild is stopped and its file removed. The index is unavailable until the next attach.
     void detach();
 
     Status status() const { return m_status; }
     // How far a rebuild has come, 0 to 1 (1 when ready).
     double progress() const;
 
-    // Indexes up to `rows` more messages of a running rebuild. True while more remain.
-    bool rebuildStep(int rows);
+    // During a rebuild: once its thread is done, puts the new index in place and carries the
+    // messages stored and deleted meanwhile into it. True while it is still building.
+    bool takeFinishedBuild();
     // After a rebuild: merges up to about `pages` pages of the pieces the rebuild wrote (searches
     // look through each piece). True while more remain; afterwards the index merges as it grows.
     bool tidyStep(int pages);
-    // Throws the index away and starts building it afresh.
+    // Builds the index afresh; the index of now stays in place should that fail.
     void rebuild();
 
     // The newest messages of the filter's scope that hold every term, newest first. A damaged
@@ -89,7 +95,7 @@ public:
 
     // Carries the messages stored and deleted since the last call into the index. Never throws:
     // an index that cannot take them is rebuilt (or, when that fails too, becomes unavailable).
-    // Does nothing inside a running transaction.
+    // Does nothing inside a running transaction, nor during a rebuild.
     void catchUp();
     // The same at the next turn of the event loop, or at once when `catchUpBatch` writes wait.
     // A search catches up first, so it always finds what was stored before it.
@@ -106,32 +112,34 @@ public:
 private:
     static void attachFile(SqliteConnection &connection, const QString &path);
     void openFile();
-    void createSchema();
     void installTriggers();
     void dropTriggers();
+    void detachFile();
     void discardFile();
-    void startRebuild();
+    // Starts building a new index; `keepCurrent`: the attached index is good and comes back
+    // should the build fail.
+    void startBuild(bool keepCurrent);
+    // The index of a database without messages, in place at once.
+    void createEmpty();
+    void finishBuild();
+    void buildFailed(const QString &why);
+    void catchUpAfterBuild();
+    bool indexHolds(qint64 rowId, const QString &text);
     void readState();
     qint64 newestMessageId();
     void becomeUnavailable(const QString &why);
     void rebuildAfter(const QString &why);
     void applyPending();
-    // Indexes up to `rows` (every one when 0) of the rows the reader has read.
-    void indexReadRows(int rows);
-    void stopReading();
     std::vector<SearchHit> runSearch(const SearchTerms &terms, const SearchFilter &filter);
 
     std::function<void()> m_rebuildStarted;
     SqliteConnection *m_connection = nullptr;
     QString m_path;
     Status m_status = Status::unavailable;
-    qint64 m_builtThrough = 0;
-    qint64 m_target = 0;
-    std::unique_ptr<SearchRowReader> m_reader; // while rebuilding
-    std::optional<SearchTokenLists> m_chunk;    // the chunk being indexed, and how far
-    std::size_t m_chunkPosition = 0;
-    bool m_takesTokenLists = false; // the tokenizer's switch (`SearchTokenizer`)
-    bool m_mergesPaused = false; // from a rebuild's start until `tidyStep` has merged its pieces
+    std::unique_ptr<SearchIndexFileBuild> m_build; // while rebuilding
+    qint64 m_buildTarget = 0;                      // the newest message when it started
+    bool m_keepsIndex = false; // the index before the build waits, detached, should the build fail
+    bool m_mergesPaused = false; // from a rebuild's end until `tidyStep` has merged its pieces
     int m_writesWaiting = 0;
     QTimer m_catchUpTimer;
 };

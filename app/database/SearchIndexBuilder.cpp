@@ -9,13 +9,12 @@ SearchIndexBuilder::SearchIndexBuilder(SearchIndex &index, QObject *parent)
     : QObject(parent)
     , m_index(index)
 {
-    m_timer.setInterval(0);
     connect(&m_timer, &QTimer::timeout, this, &SearchIndexBuilder::step);
 }
 
 void SearchIndexBuilder::start()
 {
-    m_timer.start();
+    m_timer.start(pollMilliseconds);
     emit progressChanged();
 }
 
@@ -29,15 +28,16 @@ int SearchIndexBuilder::nextStepRows(int rows, qint64 nanoseconds)
 
 void SearchIndexBuilder::step()
 {
+    if (m_index.takeFinishedBuild()) {
+        emit progressChanged(); // still building: look again at the next tick
+        return;
+    }
+    m_timer.setInterval(0);
     QElapsedTimer timer;
     timer.start();
-    if (m_index.status() == SearchIndex::Status::building) {
-        m_index.rebuildStep(m_stepRows);
-        m_stepRows = nextStepRows(m_stepRows, timer.nsecsElapsed());
-    } else if (m_index.tidyStep(m_stepPages)) {
+    if (m_index.tidyStep(m_stepPages))
         m_stepPages = nextStepRows(m_stepPages, timer.nsecsElapsed());
-    } else {
+    else
         m_timer.stop();
-    }
     emit progressChanged();
 }

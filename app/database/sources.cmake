@@ -15,6 +15,7 @@ set(database_SOURCES
     PromptProvider.cpp PromptProvider.h
     SearchIndex.cpp SearchIndex.h
     SearchIndexBuilder.cpp SearchIndexBuilder.h
+    SearchIndexFileBuild.cpp SearchIndexFileBuild.h
     SearchRowReader.cpp SearchRowReader.h
     SearchTerms.cpp SearchTerms.h
     SearchTokenScanner.cpp SearchTokenScanner.h
@@ -34,4 +35,5 @@ set_source_files_properties(
     ${CMAKE_CURRENT_LIST_DIR}/ChatDBManager.cpp ${CMAKE_CURRENT_LIST_DIR}/SearchIndex.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SearchTokenScanner.cpp ${CMAKE_CURRENT_LIST_DIR}/SearchTokenizer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MessageTextFunction.cpp ${CMAKE_CURRENT_LIST_DIR}/SearchRowReader.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SearchIndexFileBuild.cpp
     PROPERTIES COMPILE_OPTIONS "-O2")

@@ -4,8 +4,8 @@
 //    MATCH query on the same index;
 //  - storing 10,000 messages one by one, as a chat stores them (each its own commit, without
 //    disk syncs), with the index kept current, against storing them without the index;
-//  - rebuilding the whole index of 1,000,000 messages as the program does (in steps at the turns
-//    of the event loop), against reading the same rows.
+//  - rebuilding the whole index of 1,000,000 messages as the program does (on threads of its own
+//    while the event loop waits, until the new index is in place), against reading the same rows.
 // NORVO_BENCH_SEARCH_MESSAGES sets the size of the large history (default 1,000,000).
 
 #include "core/CacheManager.h"
@@ -153,20 +153,20 @@ double plainReadSeconds()
     return seconds;
 }
 
-// As the program rebuilds it: `SearchIndexBuilder` steps it at the turns of the event loop.
+// As the program rebuilds it: on threads of its own, while `SearchIndexBuilder` watches from the
+// event loop, which sleeps in between as the program's does.
 double rebuildSeconds()
 {
     SearchIndex &index = db().searchIndex();
-    int steps = 0;
+    int reports = 0;
     const auto counting = QObject::connect(&db().searchIndexBuilder(), &SearchIndexBuilder::progressChanged,
-                                           [&steps] { ++steps; });
+                                           [&reports] { ++reports; });
     QElapsedTimer timer;
     timer.start();
     index.rebuild();
     while (index.status() == SearchIndex::Status::building)
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double seconds = timer.nsecsElapsed() / 1e9;
-    QObject::disconnect(counting);
     if (index.status() != SearchIndex::Status::ready)
         std::fprintf(stderr, "rebuild did not finish\n");
     // Searches work from here on; the merging of the rebuild's pieces follows at idle turns, and
@@ -174,8 +174,8 @@ double rebuildSeconds()
     timer.restart();
     while (db().searchIndexBuilder().isRunning())
         QCoreApplication::processEvents();
-    std::fprintf(stderr, "rebuild in %d steps of the event loop, merged afterwards in %.0f ms\n", steps,
-                 timer.nsecsElapsed() / 1e6);
+    QObject::disconnect(counting);
+    std::fprintf(stderr, "rebuild told %d times, merged afterwards in %.0f ms\n", reports, timer.nsecsElapsed() / 1e6);
     return seconds;
 }
 

@@ -8,10 +8,15 @@
 #include "database/MessageProvider.h"
 #include "database/SearchIndex.h"
 #include "database/SearchIndexBuilder.h"
+#include "database/SearchIndexFileBuild.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <functional>
 
 Q_DECLARE_METATYPE(SearchKinds)
 
@@ -53,10 +58,33 @@ QStringList foundIds(ChatDBManager &db, const QString &query, SearchFilter filte
     return ids;
 }
 
-// Runs a rebuild to its end, as the builder would over several turns of the event loop.
+// Runs a rebuild to its end: the builder puts it in place at a turn of the event loop.
 void finishRebuild(ChatDBManager &db)
 {
     QTRY_COMPARE(db.searchIndex().status(), SearchIndex::Status::ready);
+}
+
+// Waits until `condition` holds without turning the event loop, so the builder cannot put a
+// finished rebuild in place meanwhile. False when it never does.
+bool holdsSoonOffTheEventLoop(const std::function<bool()> &condition)
+{
+    QDeadlineTimer deadline(5 * 60 * 1000);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// Fills chat "c1" with `count` messages "m<i>", "message number <i>", in one write.
+void storeHistory(ChatDBManager &db, int count)
+{
+    addChat(db, "c1", "Busy");
+    db.transaction([&db, count] {
+        for (int i = 0; i < count; ++i)
+            store(db, "c1", textMessage(QString("m%1").arg(i), QString("message number %1").arg(i)));
+    });
 }
 
 } // namespace
@@ -387,28 +415,67 @@ private slots:
         QCOMPARE(foundIds(again, "layout"), QStringList{"o1"});
     }
 
+    // A rebuild runs on other threads while messages are stored and deleted. Whether the build read
+    // a deleted message before it went or not, the index ends up holding exactly the stored ones.
+    void messagesChangedDuringARebuildAreIndexedRightly_data()
+    {
+        QTest::addColumn<bool>("afterItsRead"); // changed once the build has read every row
+        QTest::newRow("once the build has read them") << true;
+        QTest::newRow("while the build reads") << false;
+    }
     void messagesChangedDuringARebuildAreIndexedRightly()
     {
-        addChat(db(), "c1", "Busy");
-        for (int i = 0; i < 30; ++i)
-            store(db(), "c1", textMessage(QString("m%1").arg(i), QString("message number %1").arg(i)));
+        QFETCH(bool, afterItsRead);
+        const int count = 20000;
+        storeHistory(db(), count);
         SearchIndex &index = db().searchIndex();
         index.rebuild();
-        QVERIFY(index.rebuildStep(10)); // rows 1..10 indexed; 11..30 not yet
+        QCOMPARE(index.status(), SearchIndex::Status::building);
+        if (afterItsRead)
+            QVERIFY(holdsSoonOffTheEventLoop([&index] { return index.progress() == 1.0; }));
         MessageProvider chat("c1");
-        QCOMPARE(chat.removeLastMessageById("m5"), 1);  // indexed already
-        QCOMPARE(chat.removeLastMessageById("m20"), 1); // not indexed yet
+        QCOMPARE(chat.removeLastMessageById("m5"), 1);
+        QCOMPARE(chat.removeLastMessageById(QString("m%1").arg(count - 2)), 1);
         chat.insertMessage(textMessage("late", "message number late"), {});
-        QCOMPARE(foundIds(db(), "late"), QStringList{"late"});
+        QCOMPARE(index.status(), SearchIndex::Status::building);
+        QCOMPARE(foundIds(db(), "late"), QStringList{}); // nothing is found while it builds
         finishRebuild(db());
-        const QStringList found = foundIds(db(), "message");
-        QCOMPARE(found.size(), 29);
-        QVERIFY(!found.contains("m5") && !found.contains("m20"));
-        QCOMPARE(foundIds(db(), "number 20"), QStringList{});
-        QCOMPARE(foundIds(db(), "number 21"), QStringList{"m21"});
-        // Removing every message leaves an index that still answers.
-        QCOMPARE(chat.clearAllMessage(), 29);
+        QCOMPARE(foundIds(db(), "late"), QStringList{"late"});
+        const QStringList found = foundIds(db(), "message", {"user-1", "", SearchKinds::both, 2 * count});
+        QCOMPARE(found.size(), count - 1);
+        QVERIFY(!found.contains("m5") && !found.contains(QString("m%1").arg(count - 2)));
+        QCOMPARE(foundIds(db(), QString("number %1").arg(count - 1)), QStringList{QString("m%1").arg(count - 1)});
+        // What the rebuild made agrees with indexing every message as it is stored.
+        const QList<QStringList> rebuilt = indexTerms();
+        QCOMPARE(chat.clearAllMessage(), count - 1);
         QCOMPARE(foundIds(db(), "message"), QStringList{});
+        QCOMPARE(indexTerms(), QList<QStringList>{});
+        QVERIFY(!rebuilt.isEmpty());
+    }
+
+    // A rebuild that cannot write its file leaves the index before it in place, kept current with
+    // what was stored and deleted meanwhile.
+    void failedRebuildKeepsTheIndex()
+    {
+        storeSample();
+        QCOMPARE(foundIds(db(), "egg"), (QStringList{"r2", "q2"}));
+        // A folder where the build's file would go.
+        QVERIFY(QDir().mkpath(SearchIndexFileBuild::filePathFor(indexFile()) + "/held"));
+        db().searchIndex().rebuild();
+        MessageProvider cooking("c2");
+        QCOMPARE(cooking.removeLastMessageById("q2"), 1);
+        cooking.insertMessage(textMessage("q3", "And a poached egg?"), {});
+        finishRebuild(db());
+        QCOMPARE(foundIds(db(), "egg"), (QStringList{"q3", "r2"}));
+        QCOMPARE(foundIds(db(), "Beijing"), QStringList{"q1"});
+        QVERIFY(QFile::exists(indexFile()));
+        // Once the build can write again, a rebuild replaces it.
+        QVERIFY(QDir(SearchIndexFileBuild::filePathFor(indexFile())).removeRecursively());
+        db().searchIndex().rebuild();
+        QCOMPARE(db().searchIndex().status(), SearchIndex::Status::building);
+        finishRebuild(db());
+        QCOMPARE(foundIds(db(), "egg"), (QStringList{"q3", "r2"}));
+        QVERIFY(!QFile::exists(SearchIndexFileBuild::filePathFor(indexFile())));
     }
 
     // The builder's steps follow the measured pace: about `stepMilliseconds` each, never more than
@@ -434,9 +501,8 @@ private slots:
         QCOMPARE(SearchIndexBuilder::nextStepRows(rows, qint64(milliseconds * 1e6)), next);
     }
 
-    // The program's builder takes a large history to the end in several steps, telling its
-    // progress on the way.
-    void builderRebuildsInSteps()
+    // The program's builder watches a rebuild of a large history to its end, telling its progress.
+    void builderWatchesTheRebuild()
     {
         addChat(db(), "c1", "Long");
         db().transaction([this] {
@@ -448,7 +514,7 @@ private slots:
         QVERIFY(db().searchIndexBuilder().isRunning());
         QCOMPARE(db().searchIndex().status(), SearchIndex::Status::building);
         finishRebuild(db());
-        QVERIFY(progressed.count() >= 3); // started, at least one step on the way, done
+        QVERIFY(progressed.count() >= 2); // started, done
         QCOMPARE(db().searchIndex().progress(), 1.0);
         QCOMPARE(foundIds(db(), "entry 2999"), QStringList{"m2999"});
         QCOMPARE(foundIds(db(), "history").size(), qsizetype(100));
@@ -481,48 +547,55 @@ private slots:
         QCOMPARE(indexTerms(), QList<QStringList>{});
     }
 
-    // After a rebuild the pieces it wrote are merged at idle turns; afterwards the index merges as
-    // it grows again, and finds what it held.
+    // A rebuild loads the index without merging its pieces; they are merged at idle turns after it
+    // is in place, and afterwards the index merges as it grows again, and finds what it held.
     void rebuildIsMergedAfterwards()
     {
-        addChat(db(), "c1", "Long");
-        db().transaction([this] {
-            for (int i = 0; i < 3000; ++i)
-                store(db(), "c1", textMessage(QString("m%1").arg(i), QString("entry %1 of a long history").arg(i)));
-        });
-        db().searchIndex().rebuild();
-        // Small steps write many pieces.
-        while (db().searchIndex().rebuildStep(SearchIndexBuilder::minStepRows)) {
-        }
+        storeHistory(db(), 3000);
+        SearchIndex &index = db().searchIndex();
+        index.rebuild();
+        QVERIFY(holdsSoonOffTheEventLoop([&index] { return !index.takeFinishedBuild(); }));
+        QCOMPARE(index.status(), SearchIndex::Status::ready);
         QCOMPARE(indexSetting("automerge"), QString("0"));
+        QCOMPARE(foundIds(db(), "number 1234"), QStringList{"m1234"});
         QTRY_VERIFY(!db().searchIndexBuilder().isRunning());
         QCOMPARE(indexSetting("automerge"), QString("4"));
-        QCOMPARE(foundIds(db(), "entry 1234"), QStringList{"m1234"});
-        QCOMPARE(foundIds(db(), "history").size(), qsizetype(100));
+        QCOMPARE(foundIds(db(), "number 1234"), QStringList{"m1234"});
+        QCOMPARE(foundIds(db(), "message").size(), qsizetype(100));
     }
 
-    // Closing the database while a rebuild reads ahead on its thread is clean, and the next start
-    // takes the rebuild up where it was.
+    // Closing the database while a rebuild runs on its threads, or after they finished but before
+    // the new index is in place, stops it and leaves no file of it; the next start builds afresh.
+    void closingDuringARebuildIsClean_data()
+    {
+        QTest::addColumn<bool>("buildDone");
+        QTest::newRow("while it reads") << false;
+        QTest::newRow("before it is put in place") << true;
+    }
     void closingDuringARebuildIsClean()
     {
+        QFETCH(bool, buildDone);
         const QString path = m_fixture.homePath("closing.db");
+        const QString building = SearchIndexFileBuild::filePathFor(SearchIndex::filePathBeside(path));
         {
             ChatDBManager first(path);
-            addChat(first, "c1", "Long");
-            first.transaction([&first] {
-                for (int i = 0; i < 5000; ++i)
-                    store(first, "c1", textMessage(QString("m%1").arg(i), QString("entry %1 of a long history").arg(i)));
-            });
+            storeHistory(first, 20000);
+            QCOMPARE(foundIds(first, "number 19999"), QStringList{"m19999"});
             first.searchIndex().rebuild();
-            QVERIFY(first.searchIndex().rebuildStep(10));
             QCOMPARE(first.searchIndex().status(), SearchIndex::Status::building);
+            if (buildDone)
+                QVERIFY(holdsSoonOffTheEventLoop([&first] { return first.searchIndex().progress() == 1.0; }));
+            store(first, "c1", textMessage("late", "message number late"));
         }
+        QVERIFY(!QFile::exists(building));
         ChatDBManager again(path);
         again.connection();
         QCOMPARE(again.searchIndex().status(), SearchIndex::Status::building);
         finishRebuild(again);
-        QCOMPARE(foundIds(again, "entry 4999"), QStringList{"m4999"});
-        QCOMPARE(foundIds(again, "history").size(), qsizetype(100));
+        QCOMPARE(foundIds(again, "number 19999"), QStringList{"m19999"});
+        QCOMPARE(foundIds(again, "late"), QStringList{"late"});
+        QCOMPARE(foundIds(again, "message").size(), qsizetype(100));
+        QVERIFY(!QFile::exists(building));
     }
 
     void theDatabaseFileKeepsItsSchema()
