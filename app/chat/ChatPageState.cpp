@@ -3,6 +3,7 @@
 #include "CatalogueText.h"
 #include "ChatDrafts.h"
 #include "LinkPreviewFetcher.h"
+#include "MarkdownBlockModel.h"
 
 #include "core/DeviceSettings.h"
 #include "core/KVMemoryCache.h"
@@ -48,9 +49,16 @@ bool isModelReply(const ChatMessage &message)
 
 } // namespace
 
+int ChatPageState::refreshIntervalFor(qsizetype textLength)
+{
+    const qsizetype frames = textLength / MarkdownBlockModel::newCutPerStep + 1;
+    return int(std::min<qsizetype>(frames * refreshInterval, longestRefreshInterval));
+}
+
 ChatPageState::ChatPageState(QObject *parent)
     : QObject(parent)
 {
+    MemoryTrim::giveBackLargeBlocks(); // a reply's text can be megabytes, copied as it grows
     m_pendingRefresh.setSingleShot(true);
     m_pendingRefresh.setInterval(refreshInterval);
     connect(&m_pendingRefresh, &QTimer::timeout, this, &ChatPageState::refreshGrowingReply);
@@ -489,7 +497,7 @@ void ChatPageState::handleFragment(const std::shared_ptr<ReplyProgress> &progres
     // fast the fragments come and however long one refresh takes, the window gets to draw between
     // two refreshes, and a burst costs one refresh per interval, not one per fragment.
     if (!m_pendingRefresh.isActive())
-        m_pendingRefresh.start();
+        m_pendingRefresh.start(refreshIntervalFor(progress->text.size()));
 }
 
 void ChatPageState::refreshGrowingReply()

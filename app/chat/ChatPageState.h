@@ -99,6 +99,14 @@ public:
     QString highlightedMessageId() const { return m_highlightedMessageId; }
     // How long that message stays highlighted.
     static constexpr int highlightMs = 2500;
+    // How long a growing reply of `textLength` characters waits, from the end of one refresh to
+    // the next, in ms. Each refresh gives the screen a new copy of the whole reply (the next
+    // fragment appended to a text the screen shares copies it), so a long reply is refreshed less
+    // often: about one block model step of text (MarkdownBlockModel::newCutPerStep) copied a frame,
+    // as fast as the screen takes in new text anyway, and still a few times a second. Copies of
+    // megabytes every frame filled the heap with freed copies.
+    static int refreshIntervalFor(qsizetype textLength);
+    static constexpr int longestRefreshInterval = 250;
     QString newestQuestionId() const { return m_editing.newestQuestionId(); }
     QString newestReplyId() const { return m_editing.newestReplyId(); }
     QString editingMessageId() const { return m_editing.editingMessageId(); }

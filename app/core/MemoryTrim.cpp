@@ -28,3 +28,16 @@ void MemoryTrim::trimNow()
     malloc_trim(0);
 #endif
 }
+
+void MemoryTrim::giveBackLargeBlocks()
+{
+#if defined(__GLIBC__)
+    static const bool set = [] {
+        const bool done = mallopt(M_MMAP_THRESHOLD, largeBlockBytes) == 1;
+        if (!done)
+            qWarning("The allocator refused a threshold for large blocks: freed copies of long texts stay resident");
+        return done;
+    }();
+    Q_UNUSED(set);
+#endif
+}

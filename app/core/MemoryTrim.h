@@ -16,6 +16,14 @@ public:
     void soon();
     // Trims now (a no-op where the C library has no way to).
     static void trimNow();
+    // From now on, blocks of at least largeBlockBytes get pages of their own, given back as soon
+    // as they are freed. The C library otherwise raises that size to the largest block freed so far
+    // (up to 32 MB), and the copies of a long reply as it grows, each a little larger than the one
+    // before, leave the heap full of free gaps too small for the next one: a 5 MB reply left
+    // some 100 MB of such gaps resident. Idempotent.
+    static void giveBackLargeBlocks();
+
+    static constexpr int largeBlockBytes = 1024 * 1024;
 
     static constexpr int delayMs = 500;
 

@@ -33,7 +33,9 @@ void MessageProvider::updateShortMsg(const QString &shortMsg)
 
 qint64 MessageProvider::insertRow(const ChatDetailTable &details, const QString &chatId, const ChatMessage &message)
 {
-    return details.insert(ChatDetailCompanion::insert(chatId, QString::fromUtf8(message.toJson()), message.id,
+    // The JSON's bytes go before the insert: a large message's copies are megabytes each.
+    QString json = QString::fromUtf8(message.toJson());
+    return details.insert(ChatDetailCompanion::insert(chatId, std::move(json), message.id,
                                                       ChatMessage::typeName(message.type)));
 }
 

@@ -77,9 +77,11 @@ private:
         } else if (const auto *real = std::get_if<double>(&value)) {
             code = sqlite3_bind_double(m_statement, index, *real);
         } else if (const auto *text = std::get_if<QString>(&value)) {
-            const QByteArray utf8 = text->toUtf8();
+            // Kept until the statement is reset, so that SQLite reads it in place rather than
+            // taking a copy of its own (a stored reply can be megabytes).
+            const QByteArray &utf8 = m_texts.emplace_back(text->toUtf8());
             code = sqlite3_bind_text64(m_statement, index, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                       SQLITE_TRANSIENT, SQLITE_UTF8);
+                                       SQLITE_STATIC, SQLITE_UTF8);
         } else {
             code = sqlite3_bind_null(m_statement, index);
         }
@@ -90,6 +92,7 @@ private:
     SqliteConnection &m_connection;
     const QString &m_sql;
     sqlite3_stmt *m_statement;
+    std::vector<QByteArray> m_texts; // the bound texts in UTF-8, cleared from the statement first
 };
 
 SqliteConnection::SqliteConnection(const QString &path)

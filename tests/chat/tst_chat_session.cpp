@@ -1,5 +1,6 @@
 #include "FakeNorvoService.h"
 #include "chat/ChatPageState.h"
+#include "chat/MarkdownBlockModel.h"
 #include "core/CacheManager.h"
 #include "core/DeviceSettings.h"
 #include "core/KVMemoryCache.h"
@@ -289,6 +290,28 @@ private slots:
         QCOMPARE(refreshes, 0);
         QTRY_COMPARE(chat.messages()->newest().text, whole);
         QCOMPARE(refreshes, 1);
+    }
+
+    // Each refresh of a growing reply copies all of it for the screen: a long reply is refreshed
+    // less often, about one step of the block model's cutting per frame, yet a few times a second.
+    void aLongReplyIsRefreshedLessOften_data()
+    {
+        QTest::addColumn<qsizetype>("length");
+        QTest::addColumn<int>("intervalMs");
+        constexpr qsizetype step = MarkdownBlockModel::newCutPerStep;
+        QTest::newRow("a short reply: every frame") << qsizetype(200) << 16;
+        QTest::newRow("just under one step") << step - 1 << 16;
+        QTest::newRow("one step") << step << 32;
+        QTest::newRow("ten steps") << 10 * step << 176;
+        QTest::newRow("a megabyte: a few times a second") << qsizetype(1024 * 1024) << ChatPageState::longestRefreshInterval;
+        QTest::newRow("at the limit of one reply") << qsizetype(8 * 1024 * 1024) << ChatPageState::longestRefreshInterval;
+    }
+
+    void aLongReplyIsRefreshedLessOften()
+    {
+        QFETCH(qsizetype, length);
+        QFETCH(int, intervalMs);
+        QCOMPARE(ChatPageState::refreshIntervalFor(length), intervalMs);
     }
 
     // Past the limit of one reply the exchange ends as an error: the text so far stays shown and

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <vector>
 
 namespace {
@@ -51,6 +54,35 @@ private slots:
         const qint64 after = residentKb();
         std::free(blocks.back());
         QVERIFY2(before - after > 32 * 1024, qPrintable(QStringLiteral("%1 kB resident before, %2 kB after").arg(before).arg(after)));
+    }
+
+    // A long reply is copied as it grows, each copy a little larger than the last. Once told,
+    // the allocator gives every large block pages of its own, also after a larger one was freed
+    // (left to itself it would take the freed block's size as its new bound, and the next copies
+    // would come from the heap, whose gaps stay resident).
+    void largeBlocksHavePagesOfTheirOwnAfterALargerOneWasFreed()
+    {
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+        QSKIP("the C library's own allocator is not in use");
+#else
+        MemoryTrim::giveBackLargeBlocks();
+        constexpr size_t larger = 24 * 1024 * 1024;
+        constexpr size_t large = 4 * MemoryTrim::largeBlockBytes;
+        // Volatile: an optimiser may otherwise drop a block that nothing reads.
+        char *volatile freedFirst = static_cast<char *>(std::malloc(larger));
+        QVERIFY(freedFirst);
+        std::memset(freedFirst, 1, larger);
+        std::free(freedFirst);
+        const size_t mappedBefore = mallinfo2().hblkhd;
+        char *volatile next = static_cast<char *>(std::malloc(large));
+        QVERIFY(next);
+        std::memset(next, 1, large);
+        const size_t mapped = mallinfo2().hblkhd;
+        std::free(next);
+        QVERIFY2(mapped >= mappedBefore + large,
+                 qPrintable(QStringLiteral("%1 bytes in blocks of their own before, %2 with the new block").arg(mappedBefore).arg(mapped)));
+        QCOMPARE(mallinfo2().hblkhd, mappedBefore); // and they are given back when freed
+#endif
     }
 };
 
