@@ -98,6 +98,16 @@ QQuickItem *findItem(const QJsonObject &command, bool required = true)
     return found;
 }
 
+// The value a command names, among `values`; `what` says what kind of name it is.
+template <typename Value>
+Value named(const QHash<QString, Value> &values, const QString &name, const char *what)
+{
+    const auto value = values.constFind(name);
+    if (value == values.constEnd())
+        throw CommandError(QStringLiteral("unknown %1 %2").arg(QLatin1String(what), name).toStdString());
+    return *value;
+}
+
 Qt::Key keyNamed(const QString &name)
 {
     static const QHash<QString, Qt::Key> keys{{QStringLiteral("Return"), Qt::Key_Return},
@@ -105,10 +115,15 @@ Qt::Key keyNamed(const QString &name)
                                               {QStringLiteral("Escape"), Qt::Key_Escape},
                                               {QStringLiteral("Backspace"), Qt::Key_Backspace},
                                               {QStringLiteral("Tab"), Qt::Key_Tab}};
-    const auto key = keys.constFind(name);
-    if (key == keys.constEnd())
-        throw CommandError(QStringLiteral("unknown key %1").arg(name).toStdString());
-    return *key;
+    return named(keys, name, "key");
+}
+
+Qt::ScrollPhase scrollPhaseNamed(const QString &name)
+{
+    static const QHash<QString, Qt::ScrollPhase> phases{{QStringLiteral("begin"), Qt::ScrollBegin},
+                                                        {QStringLiteral("update"), Qt::ScrollUpdate},
+                                                        {QStringLiteral("end"), Qt::ScrollEnd}};
+    return named(phases, name, "swipe phase");
 }
 
 } // namespace
@@ -203,6 +218,18 @@ QByteArray E2eDriver::handle(const QByteArray &line)
             // Views take the wheel's speed from the events' times, as a hand turns it.
             wheel.setTimestamp(ulong(m_clock.elapsed()));
             QGuiApplication::sendEvent(window, &wheel);
+        } else if (name == QLatin1String("swipe")) {
+            // Two fingers on a touchpad over the item's centre, as the platform reports them: pixel
+            // deltas in a begin, update, ..., end sequence. Views move by exactly those pixels.
+            QQuickItem *item = findItem(command);
+            QQuickWindow *window = mainWindow();
+            const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            const QPoint delta(0, command.value(QStringLiteral("dy")).toInt());
+            QWheelEvent swipe(at, window->mapToGlobal(at), delta, delta, Qt::NoButton, Qt::NoModifier,
+                              scrollPhaseNamed(command.value(QStringLiteral("phase")).toString()), false,
+                              Qt::MouseEventSynthesizedBySystem);
+            swipe.setTimestamp(ulong(m_clock.elapsed()));
+            QGuiApplication::sendEvent(window, &swipe);
         } else if (name == QLatin1String("type")) {
             QQuickWindow *window = mainWindow();
             if (!window->activeFocusItem())

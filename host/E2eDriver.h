@@ -21,6 +21,9 @@ class QQuickWindow;
 //   {"cmd":"click", <item as for find> [,"dx":x,"dy":y]}    clicks the centre (or a point inside)
 //   {"cmd":"wheel", <item>, "dy":D}                          turns the mouse wheel over its centre
 //                                                            (D in eighths of a degree, + = up)
+//   {"cmd":"swipe", <item>, "dy":D, "phase":"begin"|"update"|"end"}
+//                                                            two fingers on a touchpad over its
+//                                                            centre (D in pixels, + = up)
 //   {"cmd":"type","text":T}                                  types into the item with the focus
 //   {"cmd":"key","key":"Return"|"Enter"|"Escape"|"Backspace"|"Tab"}
 //   {"cmd":"get", <item>, "property":P}                      -> value

@@ -246,21 +246,22 @@ Page {
             // Bottom to top: the top (y beginning) is the oldest message shown. Reaching it loads
             // the next older page, and so does a page short enough to leave the top in view.
             onAtYBeginningChanged: pageState.topInView(atYBeginning)
-            // While the view moves, the oldest loaded message coming into view loads the next page
-            // already, before the top is reached: the top would end the movement, and a turning
-            // wheel would stop there until the page is in.
-            readonly property bool movingOverOldest: {
-                const top = contentY // read first: the oldest row's delegate comes with the movement
-                const oldest = moving && count > 0 ? itemAtIndex(count - 1) : null
-                return oldest !== null && oldest.y + oldest.height > top
-            }
-            onMovingOverOldestChanged: pageState.topInView(movingOverOldest || atYBeginning)
+            // While the view moves, the next older page comes in as soon as the loaded messages
+            // above the view are fewer than two views' height, long before the top: the top would
+            // end a wheel's movement, and a drag (a finger, two fingers on a touchpad) keeps the
+            // top it started with and would only stretch past it, even with the page in.
+            readonly property bool movingNearTop: moving && contentY - originY + topMargin < 2 * height
+            // Told after the change, not from within it: the page coming in changes the extent,
+            // which the binding reads, and would re-enter the binding while it is still being set.
+            onMovingNearTopChanged: if (movingNearTop) Qt.callLater(conversation.reportNearTop)
+            function reportNearTop() { pageState.topInView(true) }
             // Bottom to top: the y end is the newest message.
             onAtYEndChanged: pageState.newestInView(atYEnd)
             onCountChanged: Qt.callLater(conversation.reportTopAfterLayout)
+            // A page that leaves the view still near the top, or the top in view, asks for the next.
             function reportTopAfterLayout() {
                 forceLayout()
-                pageState.topInView(atYBeginning)
+                pageState.topInView(atYBeginning || movingNearTop)
             }
             ScrollBar.vertical: ScrollBar {}
 

@@ -1,9 +1,10 @@
-// Frames of the real `norvo` window (offscreen, software renderer) while the mouse wheel turns at
-// a fixed rate over a chat, from its newest message up through older pages, in a chat of 10,000
-// stored messages (mixed Markdown: paragraphs, lists, code, tables) against the same in a chat of
-// 100: the 99th-percentile frame interval of the program's frame report. The chat of 100 is
-// scrolled to its oldest message; the chat of 10,000 through its newest 1,000 (50 pages: at
-// about two seconds a page while the wheel turns, all 500 pages would take a quarter of an hour).
+// Frames of the real `norvo` window (offscreen, software renderer) while two fingers swipe up a
+// touchpad at a fixed rate over a chat, from its newest message up through every older page to its
+// oldest, in a chat of 10,000 stored messages (mixed Markdown: paragraphs, lists, code, tables)
+// against the same in a chat of 100: the 99th-percentile frame interval of the program's frame
+// report. A touchpad's pixel steps move the view by exactly their distance, so both chats scroll
+// at the same speed; a mouse wheel spun as fast is held to the view's maximum flick velocity
+// (about ten messages a second), at which the chat of 10,000 would take a quarter of an hour.
 // The chat of 100 is scrolled once before, so that both measured runs find the delegates'
 // components compiled.
 
@@ -19,17 +20,19 @@ namespace {
 
 const QString hundred = QStringLiteral("Hundred messages");
 const QString tenThousand = QStringLiteral("Ten thousand messages");
-const QString marked = QStringLiteral("The question where scrolling stops");
+const QString marked = QStringLiteral("The first question of the chat");
 constexpr int largeChat = 10000;
-constexpr int largeScrolled = 1000;
-// A turn of the wheel every 16 ms, about a display frame; twenty notches a turn (a fast spin)
-// keep 10,000 messages to a few minutes of scrolling.
-constexpr int wheelIntervalMs = 16;
-constexpr int wheelDelta = 20 * 120;
+constexpr int smallChat = 100;
+// A step of the fingers every 16 ms, about a display frame, in strokes of eight steps (the first
+// two only start a stroke): 1,080 px a stroke, within the two views' height of messages the
+// conversation keeps loaded above it while it moves, some 6,500 px a second in all.
+constexpr int swipeIntervalMs = 16;
+constexpr int swipeStep = 180;
+constexpr int strokeSteps = 8;
 
-QString message(int index, int markedIndex)
+QString message(int index)
 {
-    if (index == markedIndex)
+    if (index == 0)
         return marked;
     const QString n = QString::number(index);
     if (index % 2 == 0)
@@ -49,17 +52,18 @@ QString message(int index, int markedIndex)
     }
 }
 
-// A chat of `count` messages; scrolling stops at the one `scrolled` from the newest.
-SeedChat chatOf(const QString &name, int count, int scrolled)
+// A chat of `count` messages whose oldest is the marked one.
+SeedChat chatOf(const QString &name, int count)
 {
     SeedChat chat{name, {}};
     for (int i = 0; i < count; ++i)
-        chat.messages.append(message(i, count - scrolled));
+        chat.messages.append(message(i));
     return chat;
 }
 
-// Opens the chat and turns the wheel until the marked message is on screen with `rows` messages
-// loaded; the frames of that stretch. Nothing when it was not reached.
+// Opens the chat and swipes up, stroke after stroke, until all its `rows` messages are loaded and
+// the view rests against its top with the oldest, marked, message shown; the frames of that
+// stretch. Nothing when it was not reached.
 std::optional<FrameFigures> scrollThrough(WindowSession &session, const QString &name, int rows)
 {
     NorvoProcess &program = session.program();
@@ -73,36 +77,42 @@ std::optional<FrameFigures> scrollThrough(WindowSession &session, const QString 
     bool stalled = false;
     double lastContentY = 0;
     int lastLoaded = 0;
-    int stillChecks = 0;
-    for (qint64 turn = 0; !reached && !stalled; ++turn) {
-        if (!program.wheel(conversation, wheelDelta))
+    int stillStrokes = 0;
+    for (qint64 step = 0; !reached && !stalled; ++step) {
+        const int inStroke = int(step % (strokeSteps + 2));
+        const QString phase = inStroke == 0 ? QStringLiteral("begin")
+            : inStroke == strokeSteps + 1   ? QStringLiteral("end")
+                                            : QStringLiteral("update");
+        if (!program.swipe(conversation, phase == QLatin1String("update") ? swipeStep : 0, phase))
             return std::nullopt;
-        if (turn % 30 == 29) {
-            // The marked message is the oldest of the `rows` loaded, and the next older page comes
-            // in as soon as it shows while the view moves: more rows than that mean it was shown,
-            // perhaps between two checks.
+        if (phase == QLatin1String("end")) {
             const int loaded = program.property(conversation, QStringLiteral("count")).toInt();
-            reached = loaded > rows || (loaded == rows && program.isShown(NorvoProcess::showing(marked, true)));
-            // Ten checks (some five seconds of turns) that neither moved the view nor brought a
-            // page in: it will not get further.
+            reached = loaded == rows && program.property(conversation, QStringLiteral("atYBeginning")).toBool()
+                && program.isShown(NorvoProcess::showing(marked, true));
+            // Ten strokes (some two seconds) that neither moved the view nor brought a page in:
+            // it will not get further.
             const double contentY = program.property(conversation, QStringLiteral("contentY")).toDouble();
-            stillChecks = contentY == lastContentY && loaded == lastLoaded ? stillChecks + 1 : 0;
-            stalled = !reached && stillChecks >= 10;
+            stillStrokes = contentY == lastContentY && loaded == lastLoaded ? stillStrokes + 1 : 0;
+            stalled = !reached && stillStrokes >= 10;
             lastContentY = contentY;
             lastLoaded = loaded;
         }
-        const qint64 next = (turn + 1) * wheelIntervalMs;
+        const qint64 next = (step + 1) * swipeIntervalMs;
         if (clock.elapsed() < next)
             QThread::msleep(next - clock.elapsed());
     }
     if (!reached) {
-        std::fprintf(stderr, "%s: the wheel stopped moving the view at %.0f px, %d of %d rows loaded, before the marked message\n",
-                     qPrintable(name), lastContentY, program.property(conversation, QStringLiteral("count")).toInt(), rows);
+        std::fprintf(stderr, "%s: the swipes stopped moving the view at %.0f px, %d of %d rows loaded, before the oldest message\n",
+                     qPrintable(name), lastContentY, lastLoaded, rows);
         session.screenshot(QStringLiteral("scroll-frames-stalled"));
         return std::nullopt;
     }
-    std::fprintf(stderr, "%s: %d messages scrolled through in %.1f s\n", qPrintable(name), rows, double(clock.elapsed()) / 1000);
-    return frameFigures(session.frames(), start, session.reportNowMs());
+    std::fprintf(stderr, "%s: %d messages scrolled through in %.1f s (%.0f px)\n", qPrintable(name), rows,
+                 double(clock.elapsed()) / 1000, -lastContentY);
+    const FrameFigures figures = frameFigures(session.frames(), start, session.reportNowMs());
+    // The end state's screenshot shows the view at rest, back from its stretch past the top.
+    NorvoProcess::waitUntil([&] { return !program.property(conversation, QStringLiteral("moving")).toBool(); }, 10000);
+    return figures;
 }
 
 } // namespace
@@ -111,14 +121,14 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     WindowSession session;
-    if (!session.start({chatOf(hundred, 100, 100), chatOf(tenThousand, largeChat, largeScrolled)}, true))
+    if (!session.start({chatOf(hundred, smallChat), chatOf(tenThousand, largeChat)}, true))
         return failed("the program did not start");
-    if (!scrollThrough(session, hundred, 100))
+    if (!scrollThrough(session, hundred, smallChat))
         return failed("the warm-up scroll did not reach the oldest message");
-    const auto large = scrollThrough(session, tenThousand, largeScrolled);
-    if (!large || !session.screenshot(QStringLiteral("scroll-frames-10k-end")))
-        return failed("the chat of 10,000 messages was not scrolled through its newest 1,000");
-    const auto small = scrollThrough(session, hundred, 100);
+    const auto large = scrollThrough(session, tenThousand, largeChat);
+    if (!large || !session.screenshot(QStringLiteral("scroll-frames-10k-oldest")))
+        return failed("the chat of 10,000 messages was not scrolled to its oldest message");
+    const auto small = scrollThrough(session, hundred, smallChat);
     if (!small || !session.screenshot(QStringLiteral("scroll-frames-100-oldest")))
         return failed("the chat of 100 messages was not scrolled to its oldest message");
     printFrameFigures("100 messages", *small);

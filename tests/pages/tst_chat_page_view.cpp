@@ -284,6 +284,31 @@ private:
         QGuiApplication::sendEvent(view.window(), &wheel);
     }
 
+    // Two fingers on a touchpad, as the platform reports them: pixel steps between a begin and an
+    // end, each a display frame after the last.
+    void swipe(QQuickItem *list, int pixels, Qt::ScrollPhase phase)
+    {
+        const QPointF at = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+        const QPoint delta(0, pixels);
+        QWheelEvent event(at, view.window()->mapToGlobal(at), delta, delta, Qt::NoButton, Qt::NoModifier, phase, false,
+                          Qt::MouseEventSynthesizedBySystem);
+        wheelTime += 16;
+        event.setTimestamp(wheelTime);
+        QGuiApplication::sendEvent(view.window(), &event);
+    }
+
+    // A message row drawn whole inside the list.
+    static QQuickItem *rowInside(QQuickItem *list)
+    {
+        const QRectF area = sceneRect(list);
+        for (int row = 0; row < list->property("count").toInt(); ++row) {
+            QQuickItem *item = delegateAt(list, row);
+            if (item && item->isVisible() && area.contains(sceneRect(item)))
+                return item;
+        }
+        return nullptr;
+    }
+
     void hover(QQuickItem *item)
     {
         QTest::mouseMove(view.window(), item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
@@ -891,6 +916,7 @@ private slots:
 
     void scrollingUpLoadsOlderMessagesDownToTheFirst()
     {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop")));
         QStringList texts;
         for (int i = 1; i <= 200; ++i)
             texts << QStringLiteral("Message %1\nwith a second line").arg(i);
@@ -910,9 +936,16 @@ private slots:
             QTRY_VERIFY(!list->property("moving").toBool());
             const int after = list->property("count").toInt();
             if (after > before) {
-                // A page came in above: the reading position stays where it was.
-                QVERIFY2(inViewport(list, delegateAt(list, before - 1)),
-                         qPrintable(QStringLiteral("jumped when %1 messages came in").arg(after - before)));
+                // A page came in above (while the view was still well below the top): the reading
+                // position stays among the messages loaded before, it does not jump into the page.
+                const auto readingBefore = [&] {
+                    for (int row = 0; row < before; ++row) {
+                        if (inViewport(list, delegateAt(list, row)))
+                            return true;
+                    }
+                    return false;
+                };
+                QVERIFY2(readingBefore(), qPrintable(QStringLiteral("jumped when %1 messages came in").arg(after - before)));
                 QVERIFY(!list->property("atYBeginning").toBool());
             }
         }
@@ -934,6 +967,7 @@ private slots:
     // into the older messages, and the view never stops at its top while older ones are stored.
     void olderPagesComeInBeforeTheTopIsReached()
     {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop")));
         QStringList texts;
         for (int i = 1; i <= 200; ++i)
             texts << QStringLiteral("Message %1\nwith a second line").arg(i);
@@ -952,6 +986,65 @@ private slots:
                                                           .arg(list->property("count").toInt())));
         }
         QVERIFY(list->property("count").toInt() >= pages);
+        closeTopChat();
+    }
+
+    // Two fingers swiping up a touchpad carry the view through every older page to the first
+    // message: each step moves the rows drawn by the fingers' distance, also the steps in which a
+    // page comes in (nothing jumps), and the top is not reached while older messages are stored.
+    void touchpadSwipesRunThroughThePagesToTheFirstMessage()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop")));
+        QStringList texts;
+        for (int i = 1; i <= 200; ++i)
+            texts << QStringLiteral("Message %1\nwith a second line").arg(i);
+        openChatWith(texts);
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = topConversation()) && list->property("count").toInt() == MessageProvider::pageSize);
+        QTRY_VERIFY(delegateAt(list, 0) && inViewport(list, delegateAt(list, 0)));
+        QTRY_VERIFY(!list->property("moving").toBool());
+
+        QSignalSpy topReached(list, SIGNAL(atYBeginningChanged()));
+        QSignalSpy frames(view.window(), &QQuickWindow::frameSwapped);
+        const auto firstShown = [&] {
+            QQuickItem *oldest = delegateAt(list, list->property("count").toInt() - 1);
+            return oldest && oldest->property("text").toString().startsWith("Message 1\n") && inViewport(list, oldest);
+        };
+        // Strokes shorter than the two views' height the view keeps loaded above it while it moves.
+        constexpr int step = 80;
+        constexpr int strokeSteps = 8;
+        for (int stroke = 0; stroke < 100 && !firstShown(); ++stroke) {
+            swipe(list, 0, Qt::ScrollBegin);
+            for (int i = 0; i < strokeSteps; ++i) {
+                QQuickItem *row = rowInside(list);
+                QVERIFY(row);
+                const qreal before = sceneRect(row).bottom();
+                const int loadedBefore = list->property("count").toInt();
+                swipe(list, step, Qt::ScrollUpdate);
+                // The step drawn, with what the event loop did meanwhile (a page read, its rows laid out).
+                const qsizetype drawn = frames.size();
+                view.window()->update();
+                QTRY_VERIFY(frames.size() > drawn);
+                // The first steps of a stroke only start it. Rows settle their height a frame
+                // after they are made, which moves the rows above them by a few pixels; a page
+                // drawn in at the wrong place moves them by its height, and a drag held back at
+                // a top it started with by half a step or more.
+                if (i < 2 || loadedBefore == texts.size())
+                    continue;
+                QVERIFY2(qAbs(sceneRect(row).bottom() - before - step) < step * 3 / 8,
+                         qPrintable(QStringLiteral("a row moved by %1 px for a step of %2, %3 then %4 messages loaded")
+                                        .arg(sceneRect(row).bottom() - before)
+                                        .arg(step)
+                                        .arg(loadedBefore)
+                                        .arg(list->property("count").toInt())));
+                QVERIFY2(topReached.isEmpty(), qPrintable(QStringLiteral("the top was reached with %1 messages loaded")
+                                                              .arg(list->property("count").toInt())));
+            }
+            swipe(list, 0, Qt::ScrollEnd);
+        }
+        QTRY_VERIFY(firstShown());
+        QCOMPARE(list->property("count").toInt(), texts.size());
+        QVERIFY(view.saveForLook(QStringLiteral("chat-swiped-to-first")));
         closeTopChat();
     }
 

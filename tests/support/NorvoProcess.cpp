@@ -145,6 +145,14 @@ bool NorvoProcess::wheel(const QJsonObject &item, int angleDelta)
     return ok(request);
 }
 
+bool NorvoProcess::swipe(const QJsonObject &item, int pixels, const QString &phase)
+{
+    QJsonObject request = withCommand(item, QStringLiteral("swipe"));
+    request.insert(QStringLiteral("dy"), pixels);
+    request.insert(QStringLiteral("phase"), phase);
+    return ok(request);
+}
+
 bool NorvoProcess::key(const QString &name)
 {
     return ok({{QStringLiteral("cmd"), QStringLiteral("key")}, {QStringLiteral("key"), name}});

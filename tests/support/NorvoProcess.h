@@ -41,6 +41,9 @@ public:
     bool type(const QString &text);
     // Turns the mouse wheel over the item's centre by `angleDelta` (120 is one notch up).
     bool wheel(const QJsonObject &item, int angleDelta);
+    // Moves two fingers on a touchpad over the item's centre by `pixels` (up when positive);
+    // `phase` is "begin", "update" or "end", as the platform reports a swipe.
+    bool swipe(const QJsonObject &item, int pixels, const QString &phase);
     bool key(const QString &name);
     QJsonValue property(const QJsonObject &item, const QString &property);
     QJsonArray rows(const QJsonObject &item, const QString &role);
