@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
@@ -26,10 +27,12 @@ namespace {
 constexpr int chatCount = 1000;
 constexpr int messageCount = 10000;
 constexpr int runs = 3;
-// The first row of the chat list on the desktop home (1080 x 720): left pane, under the
-// 52-pixel title bar of the list, rows 70 high.
+// The first row of the chat list on the desktop home (1080 x 720): left pane, under the window's
+// 30-pixel menu bar, the list's 52-pixel title bar and its 46-pixel search bar; rows 70 high.
 constexpr int firstRowX = 150;
-constexpr int firstRowY = 52 + 35;
+constexpr int firstRowY = 30 + 52 + 46 + 35;
+// The chat pane right of the list: its placeholder before the click, the chat after it.
+const QRect chatPane(400, 100, 660, 540);
 // The splash shows at least 1.6 s; the chat screen then loads its newest page and lays it out.
 constexpr unsigned long settleAfterFrameMs = 3500;
 constexpr unsigned long settleAfterClickMs = 3000;
@@ -87,6 +90,27 @@ QProcessEnvironment programEnvironment(const QTemporaryDir &home, const QString 
     return environment;
 }
 
+// A screenshot of the whole display into `path`.
+bool grabDisplay(const QString &display, const QString &path)
+{
+    return runTool("import", {"-display", display, "-window", "root", path});
+}
+
+// Whether the chat pane of a screenshot shows the open chat: the user's bubbles in the theme's
+// primary colour cover part of it, where the splash and the home's placeholder are grey only.
+bool showsOpenChat(const QString &screenshot)
+{
+    const QImage pane = QImage(screenshot).copy(chatPane);
+    if (pane.isNull())
+        return false;
+    qint64 coloured = 0;
+    for (int y = 0; y < pane.height(); ++y) {
+        for (int x = 0; x < pane.width(); ++x)
+            coloured += pane.pixelColor(x, y).hsvSaturation() > 100;
+    }
+    return coloured * 50 > qint64(pane.width()) * pane.height(); // more than 2 %
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -141,8 +165,12 @@ int main(int argc, char *argv[])
             }
             QThread::msleep(settleAfterClickMs);
             norvo.push_back(double(program.residentBytes()));
-            if (run == 0)
-                runTool("import", {"-display", display, "-window", "root", QDir(artifacts).filePath("memory-chat-open.png")});
+            // A click beside the row (the layout of the home changed) would measure the home alone.
+            const QString chat = QDir(artifacts).filePath("memory-chat-open.png");
+            if (!grabDisplay(display, chat) || !showsOpenChat(chat)) {
+                std::fprintf(stderr, "FAILED: the click on the first row did not open the chat (see %s)\n", qPrintable(chat));
+                return 1;
+            }
         }
     }
     xvfb.kill();
