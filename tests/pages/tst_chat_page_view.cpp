@@ -314,6 +314,25 @@ private:
         QTest::mouseMove(view.window(), item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
 
+    // A chat of ten pages of stored messages, for the tests that scroll through its pages; a
+    // binding loop in the paging fails them.
+    static constexpr int pagedChatSize = 10 * MessageProvider::pageSize;
+    void openPagedChat()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop")));
+        QStringList texts;
+        for (int i = 1; i <= pagedChatSize; ++i)
+            texts << QStringLiteral("Message %1\nwith a second line").arg(i);
+        openChatWith(texts);
+    }
+
+    // The paged chat's first message is loaded and in view.
+    static bool pagedChatFirstShown(QQuickItem *list)
+    {
+        QQuickItem *oldest = delegateAt(list, list->property("count").toInt() - 1);
+        return oldest && oldest->property("text").toString().startsWith("Message 1\n") && inViewport(list, oldest);
+    }
+
     // An item of the chat on top (the chats below have items of the same names).
     QQuickItem *onTopChat(const char *objectName) const
     {
@@ -916,20 +935,13 @@ private slots:
 
     void scrollingUpLoadsOlderMessagesDownToTheFirst()
     {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop")));
-        QStringList texts;
-        for (int i = 1; i <= 200; ++i)
-            texts << QStringLiteral("Message %1\nwith a second line").arg(i);
-        openChatWith(texts);
         QQuickItem *list = nullptr;
+        openPagedChat();
         QTRY_VERIFY((list = topConversation()) && list->property("count").toInt() == MessageProvider::pageSize);
         QTRY_VERIFY(delegateAt(list, 0) && delegateAt(list, 0)->property("text").toString().startsWith("Message 200\n"));
         QVERIFY(inViewport(list, delegateAt(list, 0)));
 
-        const auto firstShown = [&] {
-            QQuickItem *oldest = delegateAt(list, list->property("count").toInt() - 1);
-            return oldest && oldest->property("text").toString().startsWith("Message 1\n") && inViewport(list, oldest);
-        };
+        const auto firstShown = [&] { return pagedChatFirstShown(list); };
         for (int turn = 0; turn < 2000 && !firstShown(); ++turn) {
             const int before = list->property("count").toInt();
             wheelUp(list);
@@ -967,12 +979,8 @@ private slots:
     // into the older messages, and the view never stops at its top while older ones are stored.
     void olderPagesComeInBeforeTheTopIsReached()
     {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop")));
-        QStringList texts;
-        for (int i = 1; i <= 200; ++i)
-            texts << QStringLiteral("Message %1\nwith a second line").arg(i);
-        openChatWith(texts);
         QQuickItem *list = nullptr;
+        openPagedChat();
         QTRY_VERIFY((list = topConversation()) && list->property("count").toInt() >= MessageProvider::pageSize);
         QTRY_VERIFY(delegateAt(list, 0) && inViewport(list, delegateAt(list, 0)));
         QTRY_VERIFY(!list->property("moving").toBool() && !list->property("atYBeginning").toBool());
@@ -994,22 +1002,15 @@ private slots:
     // page comes in (nothing jumps), and the top is not reached while older messages are stored.
     void touchpadSwipesRunThroughThePagesToTheFirstMessage()
     {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("Binding loop")));
-        QStringList texts;
-        for (int i = 1; i <= 200; ++i)
-            texts << QStringLiteral("Message %1\nwith a second line").arg(i);
-        openChatWith(texts);
         QQuickItem *list = nullptr;
+        openPagedChat();
         QTRY_VERIFY((list = topConversation()) && list->property("count").toInt() == MessageProvider::pageSize);
         QTRY_VERIFY(delegateAt(list, 0) && inViewport(list, delegateAt(list, 0)));
         QTRY_VERIFY(!list->property("moving").toBool());
 
         QSignalSpy topReached(list, SIGNAL(atYBeginningChanged()));
         QSignalSpy frames(view.window(), &QQuickWindow::frameSwapped);
-        const auto firstShown = [&] {
-            QQuickItem *oldest = delegateAt(list, list->property("count").toInt() - 1);
-            return oldest && oldest->property("text").toString().startsWith("Message 1\n") && inViewport(list, oldest);
-        };
+        const auto firstShown = [&] { return pagedChatFirstShown(list); };
         // Strokes shorter than the two views' height the view keeps loaded above it while it moves.
         constexpr int step = 80;
         constexpr int strokeSteps = 8;
@@ -1029,7 +1030,7 @@ private slots:
                 // after they are made, which moves the rows above them by a few pixels; a page
                 // drawn in at the wrong place moves them by its height, and a drag held back at
                 // a top it started with by half a step or more.
-                if (i < 2 || loadedBefore == texts.size())
+                if (i < 2 || loadedBefore == pagedChatSize)
                     continue;
                 QVERIFY2(qAbs(sceneRect(row).bottom() - before - step) < step * 3 / 8,
                          qPrintable(QStringLiteral("a row moved by %1 px for a step of %2, %3 then %4 messages loaded")
@@ -1043,7 +1044,7 @@ private slots:
             swipe(list, 0, Qt::ScrollEnd);
         }
         QTRY_VERIFY(firstShown());
-        QCOMPARE(list->property("count").toInt(), texts.size());
+        QCOMPARE(list->property("count").toInt(), pagedChatSize);
         QVERIFY(view.saveForLook(QStringLiteral("chat-swiped-to-first")));
         closeTopChat();
     }
