@@ -302,8 +302,7 @@ void SearchIndex::startBuild(bool keepCurrent)
     m_keepsIndex = keepCurrent;
     // What was noted before now is read by the build; from here on the notes wait for it.
     m_connection->execute(notesDoneSql);
-    m_buildTarget = newestMessageId();
-    m_build = std::make_unique<SearchIndexFileBuild>(m_connection->path(), m_path, m_buildTarget);
+    m_build = std::make_unique<SearchIndexFileBuild>(m_connection->path(), m_path, newestMessageId());
     m_status = Status::building;
     if (m_rebuildStarted) {
         m_rebuildStarted();
@@ -327,7 +326,7 @@ void SearchIndex::createEmpty()
     m_status = Status::ready;
 }
 
-bool SearchIndex::takeFinishedBuild()
+bool SearchIndex::pollBuild()
 {
     if (m_status != Status::building || !m_build)
         return false;
@@ -338,22 +337,20 @@ bool SearchIndex::takeFinishedBuild()
 
 void SearchIndex::finishBuild()
 {
-    m_build->wait();
-    if (const std::optional<QString> failure = m_build->failure()) {
-        m_build.reset();
+    const std::unique_ptr<SearchIndexFileBuild> build = std::move(m_build);
+    build->wait();
+    if (const std::optional<QString> failure = build->failure()) {
         buildFailed(*failure);
         return;
     }
     try {
-        m_build->moveTo(m_path);
-        m_build.reset();
+        build->moveTo(m_path);
         m_keepsIndex = false; // it is replaced
         attachFile(*m_connection, m_path);
-        m_connection->transaction([this] { catchUpAfterBuild(); });
+        m_connection->transaction([this, &build] { catchUpAfterBuild(build->target()); });
         m_status = Status::ready;
         m_mergesPaused = true;
     } catch (const DatabaseError &error) {
-        m_build.reset();
         buildFailed(error.message());
     }
 }
@@ -378,9 +375,9 @@ void SearchIndex::buildFailed(const QString &why)
     catchUp(); // what was stored and deleted during the build
 }
 
-void SearchIndex::catchUpAfterBuild()
+void SearchIndex::catchUpAfterBuild(qint64 buildTarget)
 {
-    std::vector<SqlRow> removed = m_connection->query(removedDuringBuildSql, {m_buildTarget});
+    std::vector<SqlRow> removed = m_connection->query(removedDuringBuildSql, {buildTarget});
     for (const SqlRow &note : removed) {
         const qint64 rowId = integerOf(note[0]);
         const QString text = textOf(note[1]);
@@ -389,7 +386,7 @@ void SearchIndex::catchUpAfterBuild()
     }
     // Whatever was stored since the build started, by this connection or another one.
     const qint64 newest = newestMessageId();
-    m_connection->execute(indexBatchSql, {m_buildTarget, newest});
+    m_connection->execute(indexBatchSql, {buildTarget, newest});
     m_connection->execute(QStringLiteral("UPDATE search.index_state SET seen_through = max(seen_through, ?1)"), {newest});
     m_connection->execute(notesDoneSql);
 }

@@ -79,9 +79,9 @@ public:
     // How far a rebuild has come, 0 to 1 (1 when ready).
     double progress() const;
 
-    // During a rebuild: once its thread is done, puts the new index in place and carries the
-    // messages stored and deleted meanwhile into it. True while it is still building.
-    bool takeFinishedBuild();
+    // Looks at a running rebuild: once its thread is done, puts the new index in place and
+    // carries the messages stored and deleted meanwhile into it. True while it is still building.
+    bool pollBuild();
     // After a rebuild: merges up to about `pages` pages of the pieces the rebuild wrote (searches
     // look through each piece). True while more remain; afterwards the index merges as it grows.
     bool tidyStep(int pages);
@@ -123,7 +123,8 @@ private:
     void createEmpty();
     void finishBuild();
     void buildFailed(const QString &why);
-    void catchUpAfterBuild();
+    // Carries what was stored and deleted since the build read the messages up to `buildTarget`.
+    void catchUpAfterBuild(qint64 buildTarget);
     bool indexHolds(qint64 rowId, const QString &text);
     void readState();
     qint64 newestMessageId();
@@ -137,7 +138,6 @@ private:
     QString m_path;
     Status m_status = Status::unavailable;
     std::unique_ptr<SearchIndexFileBuild> m_build; // while rebuilding
-    qint64 m_buildTarget = 0;                      // the newest message when it started
     bool m_keepsIndex = false; // the index before the build waits, detached, should the build fail
     bool m_mergesPaused = false; // from a rebuild's end until `tidyStep` has merged its pieces
     int m_writesWaiting = 0;

@@ -28,7 +28,7 @@ int SearchIndexBuilder::nextStepRows(int rows, qint64 nanoseconds)
 
 void SearchIndexBuilder::step()
 {
-    if (m_index.takeFinishedBuild()) {
+    if (m_index.pollBuild()) {
         emit progressChanged(); // still building: look again at the next tick
         return;
     }

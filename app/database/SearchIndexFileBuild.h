@@ -23,6 +23,8 @@ public:
 
     static QString filePathFor(const QString &indexPath);
 
+    // The newest message it indexes.
+    qint64 target() const { return m_target; }
     // How far it has come, 0 to 1.
     double progress() const;
     bool isFinished() const { return m_finished.load(); }

@@ -554,7 +554,7 @@ private slots:
         storeHistory(db(), 3000);
         SearchIndex &index = db().searchIndex();
         index.rebuild();
-        QVERIFY(holdsSoonOffTheEventLoop([&index] { return !index.takeFinishedBuild(); }));
+        QVERIFY(holdsSoonOffTheEventLoop([&index] { return !index.pollBuild(); }));
         QCOMPARE(index.status(), SearchIndex::Status::ready);
         QCOMPARE(indexSetting("automerge"), QString("0"));
         QCOMPARE(foundIds(db(), "number 1234"), QStringList{"m1234"});
