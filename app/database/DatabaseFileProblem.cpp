@@ -2,6 +2,7 @@
 
 #include "ChatDBManager.h"
 #include "ChatTables.h"
+#include "SqliteConnection.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -97,6 +98,7 @@ std::optional<DatabaseFileProblem> DatabaseFileProblem::of(const QString &path)
     if (auto problem = headerProblem(path))
         return problem;
 
+    SqliteConnection::configureLibrary();
     sqlite3 *db = nullptr;
     const int code = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     if (code != SQLITE_OK) {

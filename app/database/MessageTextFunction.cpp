@@ -206,25 +206,28 @@ void messageText(sqlite3_context *context, int, sqlite3_value **arguments)
 
 std::optional<std::string> MessageTextFunction::textOf(std::string_view json)
 {
+    std::string text;
+    return readTextOf(json, text) ? std::optional<std::string>(std::move(text)) : std::nullopt;
+}
+
+bool MessageTextFunction::readTextOf(std::string_view json, std::string &text)
+{
+    text.clear();
     JsonReader reader(json);
     if (!reader.take('{') || reader.take('}'))
-        return std::nullopt;
+        return false;
     std::string key;
     do {
         key.clear();
         if (!reader.readString(&key) || !reader.take(':'))
-            return std::nullopt;
+            return false;
         reader.skipSpace();
-        if (key == "text") {
-            if (reader.peek() != '"')
-                return std::nullopt;
-            std::string text;
-            return reader.readString(&text) ? std::optional<std::string>(std::move(text)) : std::nullopt;
-        }
+        if (key == "text")
+            return reader.peek() == '"' && reader.readString(&text);
         if (!reader.skipValue())
-            return std::nullopt;
+            return false;
     } while (reader.take(','));
-    return std::nullopt;
+    return false;
 }
 
 void MessageTextFunction::registerWith(sqlite3 *connection)

@@ -16,6 +16,9 @@ namespace MessageTextFunction {
 
 // The text, unescaped; nothing when the record is no JSON object or has no string "text".
 std::optional<std::string> textOf(std::string_view json);
+// The same into `text` (emptied first), false where `textOf` gives nothing: a caller reading many
+// records reuses one buffer instead of allocating a string for each.
+bool readTextOf(std::string_view json, std::string &text);
 
 // Registers `message_text(msg)` on the connection (NULL where `textOf` gives nothing). Throws
 // DatabaseError.

@@ -42,7 +42,7 @@ public:
     TokenListInsert(const TokenListInsert &) = delete;
     TokenListInsert &operator=(const TokenListInsert &) = delete;
 
-    void add(qint64 id, const std::string &tokens)
+    void add(qint64 id, std::string_view tokens)
     {
         sqlite3_bind_int64(m_statement, 1, id);
         sqlite3_bind_text(m_statement, 2, tokens.data(), int(tokens.size()), SQLITE_STATIC);
@@ -126,7 +126,7 @@ void SearchIndexFileBuild::build(const QString &databasePath, qint64 through)
                 if (m_stop)
                     throw Stopped();
                 for (std::size_t i = 0; i < chunk->ids.size(); ++i)
-                    insert.add(chunk->ids[i], chunk->lists[i]);
+                    insert.add(chunk->ids[i], chunk->list(i));
                 m_builtThrough = chunk->through;
             }
             connection.execute(QStringLiteral("INSERT INTO search.index_state VALUES (1, ?1, 1)"), {through});

@@ -9,18 +9,19 @@
 
 namespace {
 
-std::string tokenListOf(std::string_view text)
+// Appends the text's tokens to the chunk as the list of message `id`.
+void appendTokenList(SearchTokenLists &chunk, qint64 id, std::string_view text)
 {
-    std::string list;
-    list.reserve(text.size() + text.size() / 4);
+    const std::size_t begin = chunk.tokens.size();
     SearchTokenScanner scanner(text);
     SearchToken token;
     while (scanner.next(token)) {
-        if (!list.empty())
-            list += ' ';
-        list.append(token.text);
+        if (chunk.tokens.size() > begin)
+            chunk.tokens += ' ';
+        chunk.tokens.append(token.text);
     }
-    return list;
+    chunk.ids.push_back(id);
+    chunk.ends.push_back(chunk.tokens.size());
 }
 
 // One prepared statement of the reader's own connection.
@@ -42,6 +43,8 @@ public:
     {
         SearchTokenLists chunk;
         chunk.through = through;
+        chunk.ids.reserve(std::size_t(rows));
+        chunk.ends.reserve(std::size_t(rows));
         sqlite3_bind_int64(m_statement, 1, after);
         sqlite3_bind_int64(m_statement, 2, through);
         sqlite3_bind_int64(m_statement, 3, rows);
@@ -54,12 +57,9 @@ public:
             const auto *json = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, 1));
             if (!json)
                 continue;
-            const std::optional<std::string> text = MessageTextFunction::textOf(
-                std::string_view(json, std::size_t(sqlite3_column_bytes(m_statement, 1))));
-            if (!text)
-                continue;
-            chunk.ids.push_back(last);
-            chunk.lists.push_back(tokenListOf(*text));
+            if (MessageTextFunction::readTextOf(std::string_view(json, std::size_t(sqlite3_column_bytes(m_statement, 1))),
+                                                m_text))
+                appendTokenList(chunk, last, m_text);
         }
         sqlite3_reset(m_statement);
         if (code != SQLITE_DONE)
@@ -80,6 +80,7 @@ private:
 
     SqliteConnection &m_connection;
     sqlite3_stmt *m_statement = nullptr;
+    std::string m_text; // of the message being split, reused
 };
 
 } // namespace

@@ -7,15 +7,25 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 // Messages of a row range as the search index takes them: each message's tokens
-// (`SearchTokenScanner`) joined by single spaces (no token holds a space).
+// (`SearchTokenScanner`) joined by single spaces (no token holds a space). The lists of a chunk
+// share one buffer: a string per message would cost both threads an allocation for each.
 struct SearchTokenLists {
     std::vector<qint64> ids; // ascending; rows without a text are left out
-    std::vector<std::string> lists;
+    std::string tokens;      // the messages' lists one after the other
+    std::vector<std::size_t> ends; // where each message's list ends in `tokens`
     qint64 through = 0; // every row up to here is read
+
+    // The tokens of the `index`th message.
+    std::string_view list(std::size_t index) const
+    {
+        const std::size_t begin = index == 0 ? 0 : ends[index - 1];
+        return std::string_view(tokens).substr(begin, ends[index] - begin);
+    }
 };
 
 // Reads the messages a rebuild indexes on a thread of its own, ahead of the index that takes

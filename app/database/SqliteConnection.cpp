@@ -1,6 +1,7 @@
 #include "SqliteConnection.h"
 
 #include "DatabaseError.h"
+#include "DatabaseLog.h"
 
 #include <sqlite3.h>
 
@@ -95,9 +96,24 @@ private:
     std::vector<QByteArray> m_texts; // the bound texts in UTF-8, cleared from the statement first
 };
 
+void SqliteConnection::configureLibrary()
+{
+    static const int code = [] {
+        // SQLite counts the memory it holds under a lock that every thread's allocations take;
+        // nothing here reads the count, and a search index rebuild's two threads, both allocating
+        // all the time, would wait for each other on it.
+        const int result = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        if (result != SQLITE_OK)
+            qCWarning(norvoDb) << "SQLite was started before its options could be set:" << sqlite3_errstr(result);
+        return result;
+    }();
+    Q_UNUSED(code);
+}
+
 SqliteConnection::SqliteConnection(const QString &path)
     : m_path(path)
 {
+    configureLibrary();
     const int code = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
                                      // One thread only (see the class): SQLite's own locking is not needed.
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);

@@ -18,6 +18,9 @@ class SqliteConnection {
 public:
     // Opens (creating when missing) the file at `path`. Throws DatabaseError.
     explicit SqliteConnection(const QString &path);
+    // Sets SQLite's process-wide options, once, before the process's first connection (also one
+    // opened without this class).
+    static void configureLibrary();
     ~SqliteConnection();
     SqliteConnection(const SqliteConnection &) = delete;
     SqliteConnection &operator=(const SqliteConnection &) = delete;

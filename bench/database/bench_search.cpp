@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -90,6 +91,13 @@ void withoutIndex()
                                                    "DROP TRIGGER temp.search_message_removed;"));
 }
 
+// Processor time of all the process's threads: on a busy machine the wall-clock figures move with
+// the load, this much less.
+double processorSeconds()
+{
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
+
 double best(const std::vector<double> &values)
 {
     return *std::min_element(values.begin(), values.end());
@@ -142,6 +150,7 @@ void storeHistory(int messages)
 
 double plainReadSeconds()
 {
+    const double processorStart = processorSeconds();
     QElapsedTimer timer;
     timer.start();
     qint64 characters = 0;
@@ -150,6 +159,7 @@ double plainReadSeconds()
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (characters == 0)
         std::fprintf(stderr, "read nothing\n");
+    std::fprintf(stderr, "plain read %.0f ms, processor %.0f ms\n", seconds * 1e3, (processorSeconds() - processorStart) * 1e3);
     return seconds;
 }
 
@@ -161,6 +171,7 @@ double rebuildSeconds()
     int reports = 0;
     const auto counting = QObject::connect(&db().searchIndexBuilder(), &SearchIndexBuilder::progressChanged,
                                            [&reports] { ++reports; });
+    const double processorStart = processorSeconds();
     QElapsedTimer timer;
     timer.start();
     index.rebuild();
@@ -169,6 +180,7 @@ double rebuildSeconds()
     const double seconds = timer.nsecsElapsed() / 1e9;
     if (index.status() != SearchIndex::Status::ready)
         std::fprintf(stderr, "rebuild did not finish\n");
+    std::fprintf(stderr, "rebuild %.0f ms, processor %.0f ms\n", seconds * 1e3, (processorSeconds() - processorStart) * 1e3);
     // Searches work from here on; the merging of the rebuild's pieces follows at idle turns, and
     // the searches measured below run on the merged index.
     timer.restart();
