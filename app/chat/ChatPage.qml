@@ -161,13 +161,20 @@ Page {
             height: 36
             cursorShape: Qt.PointingHandCursor
             enabled: !pageState.exporting
-            onClicked: exportMenu.popup(exportButton, 0, exportButton.height)
+            onClicked: {
+                exportMenu.active = true
+                exportMenu.item.popup(exportButton, 0, exportButton.height)
+            }
             Text { id: exportText; anchors.centerIn: parent; text: NorvoLocalManager.texts.exportMenu; color: ThemeHost.colors.textColor; font.pixelSize: 15; opacity: parent.enabled ? 1 : 0.4 }
-            Menu {
+            // Built at the first click: most chats are never exported.
+            Loader {
                 id: exportMenu
-                objectName: "exportMenu"
-                MenuItem { objectName: "exportMarkdown"; text: NorvoLocalManager.texts.exportMarkdown; onTriggered: pageState.exportChat("markdown") }
-                MenuItem { objectName: "exportJson"; text: NorvoLocalManager.texts.exportJson; onTriggered: pageState.exportChat("json") }
+                active: false
+                sourceComponent: Menu {
+                    objectName: "exportMenu"
+                    MenuItem { objectName: "exportMarkdown"; text: NorvoLocalManager.texts.exportMarkdown; onTriggered: pageState.exportChat("markdown") }
+                    MenuItem { objectName: "exportJson"; text: NorvoLocalManager.texts.exportJson; onTriggered: pageState.exportChat("json") }
+                }
             }
         }
     }

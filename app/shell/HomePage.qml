@@ -27,6 +27,7 @@ Page {
             model: 3
             Loader {
                 required property int index
+                active: pageState.tabsBuilt[index]
                 source: pageState.tabSource(index)
                 onLoaded: {
                     item.routeKey = page.routeKey

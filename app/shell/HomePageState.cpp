@@ -46,6 +46,11 @@ void HomePageState::_onPageChanged(int index)
     if (index == m_currentIndex)
         return;
     m_currentIndex = index;
+    // Built before it is shown, so that the tab shows its page from its first frame.
+    if (!m_tabsBuilt[index]) {
+        m_tabsBuilt[index] = true;
+        emit tabsBuiltChanged();
+    }
     emit currentIndexChanged();
 }
 

@@ -12,6 +12,10 @@ class HomePageState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
+    // Which tabs are built: the chat list at once, the others when first shown. Each tab is a
+    // whole screen (its lists, menus and controls) and starts its first refresh once built; the
+    // splash has already loaded the account and the prompts for the session.
+    Q_PROPERTY(QList<bool> tabsBuilt READ tabsBuilt NOTIFY tabsBuiltChanged)
 public:
     static constexpr int tabCount = 3;
 
@@ -19,6 +23,7 @@ public:
     ~HomePageState() override;
 
     int currentIndex() const { return m_currentIndex; }
+    QList<bool> tabsBuilt() const { return m_tabsBuilt; }
 
     // A tap on a bar item: signed out, anything but the chat list opens the sign-in screen.
     Q_INVOKABLE void tapTab(int index);
@@ -32,9 +37,11 @@ public:
 
 signals:
     void currentIndexChanged();
+    void tabsBuiltChanged();
 
 private:
     int m_currentIndex = 0;
+    QList<bool> m_tabsBuilt{true, false, false};
     EventSubscription m_loginSubscription;
     EventSubscription m_checkSubscription;
 };

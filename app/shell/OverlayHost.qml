@@ -16,18 +16,11 @@ Item {
     // The loading indicator, the shortcuts panel and the save dialog are not part of the first
     // screen, and each brings a module nothing else at start needs (the animation player, the
     // layouts, the dialogs). Each is loaded by address (naming its type would load its modules
-    // with this file) when it is first needed, and then stays.
+    // with this file) when it is first needed, and then stays; the indicator only once it has
+    // to be drawn (opening a chat shows and hides it in one go).
     Loader {
-        id: loadingIndicator
-        active: false
+        active: XLoading.needed
         source: "qrc:/Norvo/TfTranLoadingDialog.qml"
-    }
-    Binding {
-        target: loadingIndicator
-        property: "active"
-        value: true
-        when: XLoading.shown
-        restoreMode: Binding.RestoreNone
     }
     Loader {
         id: shortcutsPanel

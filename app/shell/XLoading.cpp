@@ -3,6 +3,7 @@
 #include "core/Platform.h"
 
 #include <QJSEngine>
+#include <QTimer>
 
 XLoading &XLoading::instance()
 {
@@ -24,6 +25,16 @@ void XLoading::show()
         return;
     loading.m_shown = true;
     emit loading.shownChanged();
+    if (!loading.m_needed)
+        QTimer::singleShot(0, &loading, &XLoading::markNeededIfStillShown);
+}
+
+void XLoading::markNeededIfStillShown()
+{
+    if (!m_shown || m_needed)
+        return;
+    m_needed = true;
+    emit neededChanged();
 }
 
 void XLoading::hide()

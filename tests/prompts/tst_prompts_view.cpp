@@ -158,9 +158,9 @@ private slots:
         QCOMPARE(engine.rootObjects().size(), 1);
         window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         QVERIFY(window && QTest::qWaitForWindowExposed(window));
-        QTRY_VERIFY((prompts = findState<PromptsPageState>(root())));
-        // The home shows the prompts tab.
+        // The home shows the prompts tab, which builds it.
         EventBusUtil::getInstance().post(TabBarCheckEvent(1));
+        QTRY_VERIFY((prompts = findState<PromptsPageState>(root())));
         QTRY_VERIFY(findItem(root(), "promptList") || findItem(root(), "emptyView"));
     }
 

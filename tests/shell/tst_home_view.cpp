@@ -153,7 +153,7 @@ private:
     }
 
     // Every request the screens started has reached the fake and been answered: a request sent
-    // after them is answered, and no title shows its syncing text any more.
+    // after them is answered, and no title of a built tab shows its syncing text any more.
     void settle()
     {
         const int before = requestsFor("appConfig");
@@ -164,8 +164,8 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), serviceWait);
         QTRY_COMPARE(requestsFor("appConfig"), before + 1);
         const NorvoLocalManager &texts = NorvoLocalManager::of();
-        QTRY_VERIFY_WITH_TIMEOUT(pageTitle(texts.chatListTitle()) && pageTitle(texts.promptsTitle())
-                                     && pageTitle(texts.personalTitle()),
+        QTRY_VERIFY_WITH_TIMEOUT(pageTitle(texts.chatListTitle()) && !pageTitle(texts.chatListSync())
+                                     && !pageTitle(texts.promptsSync()),
                                  serviceWait);
     }
 
@@ -253,8 +253,6 @@ private slots:
         view = std::make_unique<OffscreenQuickWindow>(windowSize);
         QVERIFY2(view->load(), qPrintable(view->errorText()));
         QTRY_VERIFY_WITH_TIMEOUT(chatRow("Alpha") && chatRow("Beta"), serviceWait);
-        // The pages' first loads (prompts and personal page, 50 ms after they are built).
-        QTRY_VERIFY_WITH_TIMEOUT(requestsFor("syncPrompts") >= 1 && requestsFor("getUserInfo") >= 1, serviceWait);
         settle();
         service.clearRequests();
     }
@@ -270,6 +268,31 @@ private slots:
     void cleanupTestCase()
     {
         Platform::instance().resetOverrides();
+    }
+
+    void tabsAreBuiltWhenFirstShown_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("endpoint");
+        QTest::newRow("prompts") << 1 << "promptList" << "syncPrompts";
+        QTest::newRow("personal page") << 2 << "personalScroll" << "getUserInfo";
+    }
+
+    // The home builds the chat list alone; another tab is built by its first showing, which also
+    // loads it, once.
+    void tabsAreBuiltWhenFirstShown()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, content);
+        QFETCH(QString, endpoint);
+        QVERIFY(!OffscreenQuickWindow::findItem(view->contentItem(), content));
+        QCOMPARE(requestsFor(qPrintable(endpoint)), 0);
+
+        showTab(tab);
+        QTRY_VERIFY(shownItem(content));
+        settle();
+        QCOMPARE(requestsFor(qPrintable(endpoint)), 1);
     }
 
     // Only the shown tab refreshes when the window comes back, once however often the focus

@@ -40,9 +40,18 @@ private slots:
     {
         for (const char *name : {"loadingDialog", "shortcutsPanel", "saveFileDialog"})
             QVERIFY2(!m_window->findChild<QObject *>(name), name);
+        // Shown and hidden within one piece of work (as a chat reading its stored messages does):
+        // nothing was ever drawn, and the indicator is not built.
         XLoading::show();
-        QObject *loading = m_window->findChild<QObject *>("loadingDialog");
-        QVERIFY(loading);
+        XLoading::hide();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(!XLoading::instance().isNeeded());
+        QVERIFY(!m_window->findChild<QObject *>("loadingDialog"));
+        // Still shown when the event loop comes back: it is built and opens.
+        XLoading::show();
+        QObject *loading = nullptr;
+        QTRY_VERIFY((loading = m_window->findChild<QObject *>("loadingDialog")));
         QTRY_VERIFY(loading->property("opened").toBool());
         XLoading::hide();
         QTRY_VERIFY(!loading->property("visible").toBool());
@@ -107,8 +116,8 @@ private slots:
     {
         XLoading::show();
         XLoading::show();
-        QObject *loading = m_window->findChild<QObject *>("loadingDialog");
-        QVERIFY(loading);
+        QObject *loading = nullptr;
+        QTRY_VERIFY((loading = m_window->findChild<QObject *>("loadingDialog")));
         QTRY_VERIFY(loading->property("opened").toBool());
         XLoading::hide();
         QTRY_VERIFY(!loading->property("visible").toBool());
@@ -134,8 +143,8 @@ private slots:
         QQuickItem *alert = nullptr;
         QTRY_VERIFY((alert = m_view.waitForItem("alertPanel")));
         XLoading::show();
-        QObject *loading = m_window->findChild<QObject *>("loadingDialog");
-        QVERIFY(loading);
+        QObject *loading = nullptr;
+        QTRY_VERIFY((loading = m_window->findChild<QObject *>("loadingDialog")));
         QTRY_VERIFY(loading->property("opened").toBool());
 
         ToastUtil::show("Wrong password");

@@ -7,11 +7,13 @@
 #include "core/CacheManager.h"
 #include "core/LoginManager.h"
 #include "core/Platform.h"
+#include "core/SessionLaunch.h"
 #include "shell/XRouter.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 // What the offscreen view tests against the development service share: the service (answering at
@@ -38,8 +40,9 @@ protected:
         return true;
     }
 
-    // Registers a new account, "<mailbox>.<pid>@example.org" named `name`, and signs it in. False
-    // when a step of the registration failed.
+    // Registers a new account, "<mailbox>.<pid>@example.org" named `name`, signs it in and loads
+    // the session as the splash screen does at start (the user's information, the prompts). False
+    // when a step of the registration or of the loading failed.
     bool signInNewAccount(const QString &mailbox, const QString &name)
     {
         const QString email = QStringLiteral("%1.%2@example.org").arg(mailbox).arg(QCoreApplication::applicationPid());
@@ -48,7 +51,9 @@ protected:
             return false;
         LoginManager::instance().saveUserId(userId);
         LoginManager::instance().saveToken(userId);
-        return true;
+        auto launched = std::make_shared<bool>(false);
+        SessionLaunch::start([launched] { *launched = true; });
+        return QTest::qWaitFor([&] { return *launched; }, 20000) && LoginManager::instance().userInfo();
     }
 
     // A new window of `size` showing the router's stack, rebuilt at home.

@@ -33,8 +33,11 @@ Page {
         pointerOverList: listHover.hovered
         onAddSheetRequested: page.sheetId = Dialogs.showNorvoEditContentDialog(addSheet, {})
         onAddSheetCloseRequested: if (page.sheetId >= 0) Dialogs.close(page.sheetId)
-        onRowMenuRequested: rowMenu.popup()
-        onRowMenuCloseRequested: rowMenu.close()
+        onRowMenuRequested: {
+            rowMenu.active = true
+            rowMenu.item.popup()
+        }
+        onRowMenuCloseRequested: if (rowMenu.item) rowMenu.item.close()
     }
 
     header: Item {
@@ -268,22 +271,26 @@ Page {
         }
     }
 
-    Menu {
+    // Built at the first right-click: most sessions never open it.
+    Loader {
         id: rowMenu
-        objectName: "rowMenu"
-        width: 100
-        onClosed: pageState.rowMenuClosed()
-        background: Rectangle {
-            implicitWidth: 100
-            color: ThemeHost.colors.cardColor
-            border.color: ThemeHost.colors.dividerColor
-            border.width: 1
-            radius: 10
-        }
-        MenuItem {
-            objectName: "deleteMenuItem"
-            text: NorvoLocalManager.texts.chatListDelete
-            onTriggered: pageState.deleteMenuChat()
+        active: false
+        sourceComponent: Menu {
+            objectName: "rowMenu"
+            width: 100
+            onClosed: pageState.rowMenuClosed()
+            background: Rectangle {
+                implicitWidth: 100
+                color: ThemeHost.colors.cardColor
+                border.color: ThemeHost.colors.dividerColor
+                border.width: 1
+                radius: 10
+            }
+            MenuItem {
+                objectName: "deleteMenuItem"
+                text: NorvoLocalManager.texts.chatListDelete
+                onTriggered: pageState.deleteMenuChat()
+            }
         }
     }
 

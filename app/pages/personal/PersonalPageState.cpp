@@ -31,7 +31,10 @@ PersonalPageState::PersonalPageState(QObject *parent) : QObject(parent), m_deskt
     });
     connect(&AppLifecycle::instance(), &AppLifecycle::resumed, this, &PersonalPageState::applicationResumed);
     connect(&LoginManager::instance(), &LoginManager::userInfoChanged, this, &PersonalPageState::userChanged);
-    QTimer::singleShot(50, this, &PersonalPageState::getData);
+    QTimer::singleShot(50, this, [this] {
+        if (!m_loadStarted)
+            getData();
+    });
 }
 
 PersonalPageState::~PersonalPageState()
@@ -136,6 +139,7 @@ bool PersonalPageState::showRate() const
 
 void PersonalPageState::getData()
 {
+    m_loadStarted = true;
     if (!LoginManager::instance().isUserLogin()) {
         setLoading(false);
         return;

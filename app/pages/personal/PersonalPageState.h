@@ -84,6 +84,9 @@ private:
     int m_routeKey = -1;
     int m_currentIndex = 2;
     bool m_loading = false;
+    // Whether a load of the user's information has started: a tab built by its first showing is
+    // loaded by the showing, and its delayed first load would ask a second time.
+    bool m_loadStarted = false;
     bool m_desktopStyle = false;
     EventSubscription m_tabSubscription;
 };

@@ -51,7 +51,10 @@ PromptsPageState::PromptsPageState(QObject *parent) : QObject(parent)
         getComData();
     });
     connect(&AppLifecycle::instance(), &AppLifecycle::resumed, this, &PromptsPageState::applicationResumed);
-    QTimer::singleShot(firstLoadDelay, this, &PromptsPageState::getUserData);
+    QTimer::singleShot(firstLoadDelay, this, [this] {
+        if (!m_loadStarted)
+            getUserData();
+    });
 }
 
 PromptsPageState::~PromptsPageState()
@@ -106,6 +109,7 @@ void PromptsPageState::getUserData()
 {
     // The shown list is the store's list: after a new sign-in or a sign-out it is the store's
     // current one, not the previous user's.
+    m_loadStarted = true;
     takeStoreList();
     if (!LoginManager::instance().isUserLogin()) {
         // Nobody to synchronise for: asking the service would only be answered with "sign in"

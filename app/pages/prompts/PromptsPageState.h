@@ -91,6 +91,9 @@ private:
     RowMenuTarget m_rowMenu{m_own, PromptRows::PromptIdRole};
     bool m_ownMode = true;
     bool m_loading = false;
+    // Whether a load of the own list has started: a tab built by its first showing is loaded by
+    // the showing, and its delayed first load would ask a second time.
+    bool m_loadStarted = false;
     // Counts community requests and installations: a reply to an older request than the newest, or
     // to one sent before an installation finished, would show a stale "installed" state.
     quint64 m_communityGeneration = 0;
