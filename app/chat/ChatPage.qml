@@ -270,6 +270,8 @@ Page {
                 required property int index
                 required property string messageId
                 required property string text
+                // The newest reply's text while it arrives (its `text` is empty until then).
+                required property GrowingText growingText
                 required property var previewData
                 required property string tips
                 required property bool isUser
@@ -448,6 +450,7 @@ Page {
                                         viewTop: conversation.contentY - bubbleRow.y - agentColumn.y - agentBody.y
                                         viewBottom: viewTop + conversation.height
                                         text: bubbleRow.text
+                                        growingText: bubbleRow.growingText
                                         dark: page.dark
                                         fontSize: DeviceSettings.messageFontSize
                                         codeFontSize: DeviceSettings.codeFontSize

@@ -10,6 +10,8 @@ import Norvo
 Item {
     id: message
     property string text
+    // A reply that arrives: its text is read in place as it grows, and `text` is not shown.
+    property GrowingText growingText: null
     property bool dark: false
     property color textColor: dark ? "white" : "black"
     property int fontSize: 15
@@ -28,7 +30,7 @@ Item {
 
     implicitHeight: rowLayout.implicitHeight
 
-    MarkdownBlockModel { id: blocks; text: message.text }
+    MarkdownBlockModel { id: blocks; text: message.text; growingText: message.growingText }
 
     ReplyRowLayout {
         id: rowLayout

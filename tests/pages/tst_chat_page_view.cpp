@@ -15,6 +15,7 @@
 
 #include "chat/ChatExporter.h"
 #include "chat/ChatPageState.h"
+#include "chat/GrowingText.h"
 #include "chat/MarkdownBlockModel.h"
 #include "chat/MessageBuilder.h"
 #include "core/CacheManager.h"
@@ -249,7 +250,11 @@ private:
         const auto *model = list->property("model").value<QAbstractItemModel *>();
         if (!model || model->rowCount() <= row)
             return {};
-        return model->index(row, 0).data(model->roleNames().key("text")).toString();
+        const QModelIndex index = model->index(row, 0);
+        // A reply that arrives shows its growing text; its message takes the text once complete.
+        if (const auto *growing = qobject_cast<GrowingText *>(index.data(model->roleNames().key("growingText")).value<QObject *>()))
+            return growing->view().toString();
+        return index.data(model->roleNames().key("text")).toString();
     }
     static QString newestText(QQuickItem *list) { return messageText(list, 0); }
 
