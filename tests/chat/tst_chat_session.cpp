@@ -297,8 +297,8 @@ private slots:
         QCOMPARE(refreshes, 1);
     }
 
-    // Each refresh of a growing reply copies all of it for the screen: a long reply is refreshed
-    // less often, about one step of the block model's cutting per frame, yet a few times a second.
+    // The block model takes in one step of a growing reply a frame: a long reply is refreshed less
+    // often, about one step of the block model's cutting per frame, yet a few times a second.
     void aLongReplyIsRefreshedLessOften_data()
     {
         QTest::addColumn<qsizetype>("length");
