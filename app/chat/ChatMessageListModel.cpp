@@ -20,6 +20,10 @@ QVariant ChatMessageListModel::data(const QModelIndex &index, int role) const
         return message.id;
     case Qt::DisplayRole:
     case TextRole:
+        // A reply that arrives reads as far as it has (a copy: the screen takes the growing text in
+        // place, and reads this only when a row's item is made).
+        if (index.row() == 0 && m_growing)
+            return m_growing->view().toString();
         return message.text;
     case TipsRole:
         return message.tips();

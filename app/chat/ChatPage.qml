@@ -270,8 +270,10 @@ Page {
                 required property int index
                 required property string messageId
                 required property string text
-                // The newest reply's text while it arrives (its `text` is empty until then).
-                required property GrowingText growingText
+                required property var model
+                // The newest reply's text while it arrives, read in place (null otherwise, and in
+                // message lists that have no such role).
+                readonly property GrowingText growingText: model.growingText ?? null
                 required property var previewData
                 required property string tips
                 required property bool isUser
