@@ -1,5 +1,6 @@
 #include "ChatMessageListModel.h"
 
+#include "GrowingText.h"
 #include "MessageBuilder.h"
 
 #include <QJsonDocument>
@@ -19,6 +20,10 @@ QVariant ChatMessageListModel::data(const QModelIndex &index, int role) const
         return message.id;
     case Qt::DisplayRole:
     case TextRole:
+        // A reply that arrives reads as far as it has (a copy: the screen takes the growing text in
+        // place, and reads this only when a row's item is made).
+        if (index.row() == 0 && m_growing)
+            return m_growing->view().toString();
         return message.text;
     case TipsRole:
         return message.tips();
@@ -34,6 +39,8 @@ QVariant ChatMessageListModel::data(const QModelIndex &index, int role) const
         return startsDateSection(index.row());
     case GroupedRole:
         return groupedWithOlder(index.row());
+    case GrowingTextRole:
+        return QVariant::fromValue<QObject *>(index.row() == 0 ? m_growing.data() : nullptr);
     case PreviewDataRole:
         return message.previewData ? QJsonDocument::fromJson(QByteArray::fromStdString(message.previewData->dump()))
                                          .toVariant()
@@ -51,11 +58,13 @@ QHash<int, QByteArray> ChatMessageListModel::roleNames() const
         {AuthorIdRole, "authorId"},  {AvatarLetterRole, "avatarLetter"},
         {CreatedAtRole, "createdAt"}, {PreviewDataRole, "previewData"},
         {DateHeaderRole, "dateHeader"}, {GroupedRole, "grouped"},
+        {GrowingTextRole, "growingText"},
     };
 }
 
 void ChatMessageListModel::prepend(const ChatMessage &message)
 {
+    setGrowingNewest(nullptr); // it was the text of the message that is no longer the newest
     beginInsertRows({}, 0, 0);
     m_messages.prepend(message);
     endInsertRows();
@@ -77,6 +86,15 @@ void ChatMessageListModel::replaceNewest(const ChatMessage &message)
     replaceAt(0, message);
 }
 
+void ChatMessageListModel::setGrowingNewest(GrowingText *text)
+{
+    if (text == m_growing)
+        return;
+    m_growing = text;
+    if (!m_messages.isEmpty())
+        emit dataChanged(index(0), index(0), {GrowingTextRole});
+}
+
 void ChatMessageListModel::replaceAt(int row, const ChatMessage &message)
 {
     m_messages[row] = message;
@@ -87,6 +105,7 @@ void ChatMessageListModel::replaceAt(int row, const ChatMessage &message)
 
 void ChatMessageListModel::removeNewest()
 {
+    setGrowingNewest(nullptr);
     beginRemoveRows({}, 0, 0);
     m_messages.removeFirst();
     endRemoveRows();
@@ -94,6 +113,7 @@ void ChatMessageListModel::removeNewest()
 
 void ChatMessageListModel::clear()
 {
+    m_growing = nullptr;
     beginResetModel();
     m_messages.clear();
     endResetModel();

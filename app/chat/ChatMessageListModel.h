@@ -1,12 +1,15 @@
 #pragma once
 
+#include "GrowingText.h"
 #include "database/ChatMessage.h"
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QPointer>
 
-// The shown messages of one chat, newest first (row 0 is the newest). A growing reply updates
-// row 0 in place.
+// The shown messages of one chat, newest first (row 0 is the newest). A reply that arrives is
+// row 0 with its text as a GrowingText (the growingText role), read in place by the screen; its
+// message takes the finished text at the end.
 class ChatMessageListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -24,6 +27,8 @@ public:
         DateHeaderRole,
         // View only: same author as the message before it and less than a minute later.
         GroupedRole,
+        // The text of the newest message while it arrives (a GrowingText), else null.
+        GrowingTextRole,
     };
     static constexpr qint64 dateHeaderGapMs = 900000;
     static constexpr qint64 groupGapMs = 60000;
@@ -43,6 +48,9 @@ public:
     // Older messages go behind the shown ones.
     void appendOlder(const QList<ChatMessage> &messages);
     void replaceNewest(const ChatMessage &message);
+    // The newest message's text arrives as `text` (null: it is complete).
+    void setGrowingNewest(GrowingText *text);
+    GrowingText *growingNewest() const { return m_growing; }
     void replaceAt(int row, const ChatMessage &message);
     void removeNewest();
     void clear();
@@ -56,4 +64,5 @@ private:
     void neighbourChanged(int row);
 
     QList<ChatMessage> m_messages;
+    QPointer<GrowingText> m_growing; // of row 0
 };

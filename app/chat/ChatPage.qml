@@ -277,6 +277,10 @@ Page {
                 required property int index
                 required property string messageId
                 required property string text
+                required property var model
+                // The newest reply's text while it arrives, read in place (null otherwise, and in
+                // message lists that have no such role).
+                readonly property GrowingText growingText: model.growingText ?? null
                 required property var previewData
                 required property string tips
                 required property bool isUser
@@ -455,6 +459,7 @@ Page {
                                         viewTop: conversation.contentY - bubbleRow.y - agentColumn.y - agentBody.y
                                         viewBottom: viewTop + conversation.height
                                         text: bubbleRow.text
+                                        growingText: bubbleRow.growingText
                                         dark: page.dark
                                         fontSize: DeviceSettings.messageFontSize
                                         codeFontSize: DeviceSettings.codeFontSize

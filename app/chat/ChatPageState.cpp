@@ -319,7 +319,7 @@ bool ChatPageState::copyMessage(const QString &messageId)
         return false;
     // A reply still arriving is copied as far as it has arrived, not as far as it is drawn.
     const bool growing = row == 0 && isReplyArriving();
-    QGuiApplication::clipboard()->setText(growing ? m_reply->text : m_messages.messages().at(row).text);
+    QGuiApplication::clipboard()->setText(growing ? m_reply->text.view().toString() : m_messages.messages().at(row).text);
     ToastUtil::show(catalogueText("messageCopied"));
     return true;
 }
@@ -483,14 +483,16 @@ void ChatPageState::handleFragment(const std::shared_ptr<ReplyProgress> &progres
         return;
     }
     progress->bytes += fragmentBytes;
-    // Only this exchange's buffer grows; the screen's copy is taken at the paced refreshes, so
-    // an append never copies the whole reply.
-    progress->text += fragment;
+    // The reply exists once: the screen reads this text in place, told at the paced refreshes.
+    progress->text.append(fragment);
     m_reply = progress;
     if (progress->firstFragment) {
         progress->firstFragment = false;
         setExchangeState(m_sending, true, m_retryVisible);
-        addMessage(_messageBuilder->agentReplyMsg(QString(), progress->text), QString(), true);
+        // The message takes its text once the reply is complete.
+        addMessage(_messageBuilder->agentReplyMsg(QString(), QString()), QString(), true);
+        m_messages.setGrowingNewest(&progress->text);
+        progress->text.publish();
         return;
     }
     // Every refresh waits for the timer, which starts only after the last refresh has ended: however
@@ -503,28 +505,26 @@ void ChatPageState::handleFragment(const std::shared_ptr<ReplyProgress> &progres
 void ChatPageState::refreshGrowingReply()
 {
     m_pendingRefresh.stop();
-    if (!isReplyArriving() || m_messages.isEmpty())
-        return;
-    ChatMessage growing = m_messages.newest();
-    if (growing.text.size() == m_reply->text.size())
-        return; // nothing new since the last refresh
-    growing.text = m_reply->text;
-    m_messages.replaceNewest(growing);
+    if (isReplyArriving())
+        m_reply->text.publish();
 }
 
 void ChatPageState::finishReply(ReplyProgress &progress, const QString &tips)
 {
     m_pendingRefresh.stop();
     setExchangeState(false, false, m_retryVisible);
-    if (progress.text.isEmpty())
-        progress.text = catalogueText("replyEmptyMessages");
-    const ChatMessage reply = _messageBuilder->agentReplyMsg(tips, progress.text);
-    if (progress.firstFragment)
+    // The screen takes the finished text over as it is; the message shares it.
+    progress.text.finish();
+    const QString text = progress.text.size() > 0 ? progress.text.finishedText() : catalogueText("replyEmptyMessages");
+    const ChatMessage reply = _messageBuilder->agentReplyMsg(tips, text);
+    if (progress.firstFragment) {
         m_messages.prepend(reply);
-    else
+    } else {
+        m_messages.setGrowingNewest(nullptr);
         m_messages.replaceNewest(reply);
-    m_context.addAssistantMessage(progress.text, reply.id);
-    storeMessage(reply, _buildShortMsg(progress.text));
+    }
+    m_context.addAssistantMessage(text, reply.id);
+    storeMessage(reply, _buildShortMsg(text));
     m_reply.reset();
     ++m_exchange; // the reply is complete: later records of this exchange change nothing
     followNewest();
@@ -535,7 +535,7 @@ void ChatPageState::failReply(const ReplyProgress &progress, const std::exceptio
 {
     if (isReplyTooLarge(error)) {
         endOversizedReply(progress);
-    } else if (!progress.text.isEmpty()) {
+    } else if (progress.text.size() > 0) {
         _stop();
     } else {
         bool hasMessage = false;
@@ -550,7 +550,7 @@ void ChatPageState::endOversizedReply(const ReplyProgress &progress)
 {
     // What arrived stays shown and stored; a notice after it says why the reply stopped, and the
     // transfer is dropped rather than read on.
-    if (!progress.text.isEmpty())
+    if (progress.text.size() > 0)
         _stop();
     _sendError(catalogueText("replyTooLong"));
     if (m_route)
@@ -626,7 +626,6 @@ void ChatPageState::stop()
 void ChatPageState::_stop(bool showRetry)
 {
     ++m_exchange;
-    refreshGrowingReply();
     keepPartialReply();
     setExchangeState(false, false, showRetry);
     if (m_route)
@@ -637,8 +636,12 @@ void ChatPageState::keepPartialReply()
 {
     m_pendingRefresh.stop();
     if (isReplyArriving() && !m_messages.isEmpty()) {
+        // What arrived, also the fragments not yet shown, is the message's text from now on.
+        m_reply->text.finish();
+        m_messages.setGrowingNewest(nullptr);
         ChatMessage partial = m_messages.newest();
-        partial.text = m_reply->text; // what arrived, also the fragments not yet shown
+        partial.text = m_reply->text.finishedText();
+        m_messages.replaceNewest(partial);
         storeMessage(partial, _buildShortMsg(partial.text));
     }
     // Stored once: a later send, failure or leaving finds nothing left to keep.

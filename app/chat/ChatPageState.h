@@ -5,6 +5,7 @@
 #include "ChatRecord.h"
 #include "ChatRoute.h"
 #include "ChatSettings.h"
+#include "GrowingText.h"
 #include "MessageBuilder.h"
 #include "MessageEditing.h"
 #include "MessagePages.h"
@@ -100,11 +101,10 @@ public:
     // How long that message stays highlighted.
     static constexpr int highlightMs = 2500;
     // How long a growing reply of `textLength` characters waits, from the end of one refresh to
-    // the next, in ms. Each refresh gives the screen a new copy of the whole reply (the next
-    // fragment appended to a text the screen shares copies it), so a long reply is refreshed less
-    // often: about one block model step of text (MarkdownBlockModel::newCutPerStep) copied a frame,
-    // as fast as the screen takes in new text anyway, and still a few times a second. Copies of
-    // megabytes every frame filled the heap with freed copies.
+    // the next, in ms. Each refresh has the screen cut what arrived since the last one; a long
+    // reply is refreshed less often: about one block model step of text
+    // (MarkdownBlockModel::newCutPerStep) a frame, as fast as the screen takes in new text anyway,
+    // and still a few times a second.
     static int refreshIntervalFor(qsizetype textLength);
     static constexpr int longestRefreshInterval = 250;
     QString newestQuestionId() const { return m_editing.newestQuestionId(); }
@@ -191,7 +191,7 @@ protected:
     // The reply in progress of one exchange. Protected so that a benchmark can feed a reply
     // straight into the controller, without a network in between.
     struct ReplyProgress {
-        QString text;
+        GrowingText text; // the screen reads it in place as it grows
         qsizetype bytes = 0; // the text's size in UTF-8, for the limit of one reply
         bool firstFragment = true;
     };
@@ -240,7 +240,7 @@ private:
     static bool isReplyTooLarge(const std::exception_ptr &error);
 
     bool isCurrentExchange(int exchange) const { return exchange == m_exchange; }
-    bool isReplyArriving() const { return m_reply && !m_reply->text.isEmpty(); }
+    bool isReplyArriving() const { return m_reply && m_reply->text.size() > 0; }
     void setExchangeState(bool sending, bool stopVisible, bool retryVisible, bool thinking = false);
     // Scrolls to the newest message after the conversation changed, when the user follows it.
     void followNewest();

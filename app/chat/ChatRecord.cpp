@@ -53,18 +53,34 @@ void ChatRecord::truncate(qsizetype size)
     m_sourceIds.resize(size);
 }
 
+QList<NorvoMessage> ChatRecord::messages() const
+{
+    QList<NorvoMessage> entries;
+    entries.reserve(m_messages.size());
+    for (const NorvoMessage &entry : m_messages)
+        entries.append(sent(entry));
+    return entries;
+}
+
 nlohmann::ordered_json ChatRecord::messagesJson() const
 {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const NorvoMessage &message : m_messages)
-        list.push_back(message.toJson());
+    for (const NorvoMessage &entry : m_messages)
+        list.push_back(sent(entry).toJson());
     return list;
+}
+
+NorvoMessage ChatRecord::sent(const NorvoMessage &entry)
+{
+    if (entry.role == systemRole)
+        return entry; // the prompt goes as written
+    return {entry.role, entry.content.trimmed()};
 }
 
 void ChatRecord::append(const QString &role, const QString &text, const QString &sourceId)
 {
     _removeMessageIfStackOverflow();
-    m_messages.append({role, text.trimmed()});
+    m_messages.append({role, text});
     m_sourceIds.append(sourceId);
 }
 

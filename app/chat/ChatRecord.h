@@ -30,7 +30,8 @@ public:
     // when no entry was made from it.
     bool removeAfter(const QString &sourceId);
 
-    const QList<NorvoMessage> &messages() const { return m_messages; }
+    // The entries as they are sent: each question and reply without the whitespace around it.
+    QList<NorvoMessage> messages() const;
     // The whole context as the "messages" array of a request.
     nlohmann::ordered_json messagesJson() const;
 
@@ -41,7 +42,11 @@ private:
     void truncate(qsizetype size);
     // Makes room for one more entry: the oldest entry that is not the system entry goes.
     void _removeMessageIfStackOverflow();
+    static NorvoMessage sent(const NorvoMessage &entry);
 
+    // Each text as it was given, trimmed only when sent: a reply's text is shared with the shown
+    // message, while a trimmed copy of a long reply would be megabytes more for as long as the
+    // chat is open.
     QList<NorvoMessage> m_messages;
     QList<QString> m_sourceIds; // beside m_messages, one per entry ("" for none)
 };

@@ -17,17 +17,62 @@ void MarkdownBlockModel::setText(const QString &text)
 {
     if (text == m_text)
         return;
-    // The finished blocks stay when the text before the last block is unchanged.
-    const qsizetype lastStart = m_blocks.empty() ? 0 : m_blocks.back().start;
-    const bool goesOn = m_cutEnd > 0 && text.size() >= lastStart
-        && QStringView(text).left(lastStart) == QStringView(m_text).left(lastStart);
-    const QString oldText = m_text;
+    const QString oldText = m_text; // shared: the rows were cut from it
     m_text = text;
-    cutFurther(oldText, goesOn);
+    if (!m_growing)
+        sourceChanged(oldText);
     emit textChanged();
 }
 
-void MarkdownBlockModel::cutFurther(const QString &oldText, bool goesOn)
+void MarkdownBlockModel::setGrowingText(GrowingText *text)
+{
+    if (text == m_growing)
+        return;
+    if (m_growing)
+        disconnect(m_growing, nullptr, this, nullptr);
+    if (text && text->isFinished()) {
+        // A text that arrived already: nothing more to follow.
+        m_growing = nullptr;
+        setText(text->finishedText());
+        emit growingTextChanged();
+        return;
+    }
+    const QStringView oldText = m_growing ? m_growing->view() : QStringView(m_text);
+    m_growing = text;
+    if (m_growing) {
+        connect(m_growing, &GrowingText::grown, this, [this] {
+            // Only appended to: the rows cut so far are still the text's.
+            cutFurther(source(), m_cutEnd > 0);
+        });
+        connect(m_growing, &GrowingText::finished, this, &MarkdownBlockModel::takeFinishedText);
+    }
+    sourceChanged(oldText);
+    emit growingTextChanged();
+}
+
+void MarkdownBlockModel::takeFinishedText()
+{
+    // The same text as shown: the rows stay as they are.
+    const QString finished = m_growing->finishedText();
+    disconnect(m_growing, nullptr, this, nullptr);
+    m_growing = nullptr;
+    m_text = finished;
+    if (m_cutEnd < m_text.size())
+        cutFurther(m_text, m_cutEnd > 0); // what arrived since the last refresh
+    emit growingTextChanged();
+    emit textChanged();
+}
+
+void MarkdownBlockModel::sourceChanged(QStringView oldText)
+{
+    // The finished blocks stay when the text before the last block is unchanged.
+    const QStringView text = source();
+    const qsizetype lastStart = m_blocks.empty() ? 0 : m_blocks.back().start;
+    const bool goesOn = m_cutEnd > 0 && text.size() >= lastStart && text.left(lastStart) == oldText.left(lastStart);
+    cutFurther(oldText, goesOn);
+}
+
+void MarkdownBlockModel::cutFurther(QStringView oldText, bool goesOn)
 {
     // Cutting goes on from the start of the last block, inside its code fence, quote or table
     // when it is a later piece of a long one, and reaches at most newCutPerStep characters past
@@ -42,8 +87,9 @@ void MarkdownBlockModel::cutFurther(const QString &oldText, bool goesOn)
         if (!last.opensBlock)
             continued = last;
     }
-    qsizetype end = std::min(m_text.size(), (goesOn ? m_cutEnd : 0) + newCutPerStep);
-    if (end < m_text.size() && m_text[end - 1].isHighSurrogate())
+    const QStringView text = source();
+    qsizetype end = std::min(text.size(), (goesOn ? m_cutEnd : 0) + newCutPerStep);
+    if (end < text.size() && text[end - 1].isHighSurrogate())
         --end;
     // The last row holds the last block: it is made again from its first block on.
     const size_t firstRow = keep > 0 ? m_rows.size() - 1 : 0;
@@ -52,7 +98,7 @@ void MarkdownBlockModel::cutFurther(const QString &oldText, bool goesOn)
     const std::vector<MarkdownBlock> oldRows(m_rows.begin() + qsizetype(firstRow), m_rows.end());
     m_blocks.resize(keep);
     for (MarkdownBlock &block :
-         MarkdownBlocks::split(QStringView(m_text).mid(from, end - from), from, continued ? &*continued : nullptr))
+         MarkdownBlocks::split(text.mid(from, end - from), from, continued ? &*continued : nullptr))
         m_blocks.push_back(std::move(block));
     m_cutEnd = end;
     m_rows.resize(firstRow);
@@ -66,7 +112,7 @@ void MarkdownBlockModel::cutFurther(const QString &oldText, bool goesOn)
         const MarkdownBlock *old = i - firstRow < oldRows.size() ? &oldRows[i - firstRow] : nullptr;
         const bool same = old && old->kind == now.kind && old->language == now.language
             && old->opensBlock == now.opensBlock && old->tableHeader == now.tableHeader
-            && QStringView(oldText).mid(old->start, old->length) == QStringView(m_text).mid(now.start, now.length);
+            && oldText.mid(old->start, old->length) == text.mid(now.start, now.length);
         if (!same)
             emit dataChanged(index(int(i)), index(int(i)));
     }
@@ -80,8 +126,8 @@ void MarkdownBlockModel::cutFurther(const QString &oldText, bool goesOn)
 
 void MarkdownBlockModel::nextStep()
 {
-    if (m_cutEnd < m_text.size())
-        cutFurther(m_text, true);
+    if (m_cutEnd < source().size())
+        cutFurther(source(), true);
     else
         showMoreRows();
 }
@@ -128,7 +174,7 @@ void MarkdownBlockModel::showMoreRows()
 QString MarkdownBlockModel::rowText(size_t row) const
 {
     const MarkdownBlock &block = m_rows[row];
-    const QStringView view = QStringView(m_text).mid(block.start, block.length);
+    const QStringView view = source().mid(block.start, block.length);
     switch (block.kind) {
     case MarkdownBlock::Kind::code:
         return MarkdownBlocks::codeBody(view, block.opensBlock);

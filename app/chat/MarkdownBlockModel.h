@@ -1,8 +1,10 @@
 #pragma once
 
+#include "GrowingText.h"
 #include "MarkdownBlocks.h"
 
 #include <QAbstractListModel>
+#include <QPointer>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
@@ -18,10 +20,15 @@
 // characters a frame: a reply that arrives faster than it can be laid out (or megabytes that
 // arrive between two refreshes), or a long message opened from history, is shown over several
 // frames instead of holding the window until all of it is cut and laid out.
+//
+// A reply that arrives is given as `growingText` and read in place, from where the cutting got to,
+// each time it grows: the model holds no copy of it. While it is given, `text` is not shown; once
+// it is finished, its text is the model's text (shared, not copied).
 class MarkdownBlockModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(GrowingText *growingText READ growingText WRITE setGrowingText NOTIFY growingTextChanged)
 public:
     enum Role {
         BlockTextRole = Qt::UserRole + 1, // the Markdown of the row; for code, the code alone; for a
@@ -41,6 +48,8 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString &text);
+    GrowingText *growingText() const { return m_growing; }
+    void setGrowingText(GrowingText *text);
     // Every block of the text, also those not shown yet.
     const std::vector<MarkdownBlock> &blocks() const { return m_blocks; }
     // Every row of the text (a code block, or text blocks run together), also those not shown yet.
@@ -48,7 +57,7 @@ public:
     // How much of the text is cut into blocks so far.
     qsizetype cutLength() const { return m_cutEnd; }
     // Whether the whole text is cut and every row is shown.
-    bool isComplete() const { return m_cutEnd == m_text.size() && m_shown == m_rows.size(); }
+    bool isComplete() const { return m_cutEnd == source().size() && m_shown == m_rows.size(); }
 
     // The text the rows draw, row after row with blank lines between them, as a selection of all
     // of them copies it; also rows that are not drawn now.
@@ -60,12 +69,20 @@ public:
 
 signals:
     void textChanged();
+    void growingTextChanged();
 
 private:
+    // The text shown: the growing text while there is one, else `text`.
+    QStringView source() const { return m_growing ? m_growing->view() : QStringView(m_text); }
+    // The text shown is another one now: cut further when it goes on from what was cut, else
+    // afresh. `oldText` is the text the shown rows were made from.
+    void sourceChanged(QStringView oldText);
     // Cuts the text one step further: from its last block on when it `goesOn` from what was cut
     // (the text before that block is unchanged), else from its start. `oldText` is the text the
     // shown rows were made from.
-    void cutFurther(const QString &oldText, bool goesOn);
+    void cutFurther(QStringView oldText, bool goesOn);
+    // The growing text is complete: it becomes the model's text.
+    void takeFinishedText();
     // The next frame's work: cutting further, or showing more rows.
     void nextStep();
     // Rows made from the blocks from `firstBlock` on, appended.
@@ -75,6 +92,7 @@ private:
     void showMoreRows();
 
     QString m_text;
+    QPointer<GrowingText> m_growing;
     std::vector<MarkdownBlock> m_blocks;
     std::vector<MarkdownBlock> m_rows;
     std::vector<size_t> m_rowFirstBlock; // for each row, the index of its first block

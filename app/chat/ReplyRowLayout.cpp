@@ -1,5 +1,6 @@
 #include "ReplyRowLayout.h"
 
+#include <QQmlContext>
 #include <algorithm>
 #include <ranges>
 
@@ -10,6 +11,42 @@ ReplyRowLayout::ReplyRowLayout(QQuickItem *parent)
     connect(&m_measureMore, &QTimer::timeout, this, [this] { polish(); });
 }
 
+void ReplyRowLayout::setModel(QAbstractItemModel *model)
+{
+    if (model == m_model)
+        return;
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    m_model = model;
+    if (m_model) {
+        connect(m_model, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex &parent, int first, int last) {
+                    if (!parent.isValid())
+                        rowsInserted(first, last);
+                });
+        connect(m_model, &QAbstractItemModel::rowsRemoved, this,
+                [this](const QModelIndex &parent, int first, int last) {
+                    if (!parent.isValid())
+                        rowsRemoved(first, last);
+                });
+        connect(m_model, &QAbstractItemModel::dataChanged, this, &ReplyRowLayout::dataChanged);
+        connect(m_model, &QAbstractItemModel::modelReset, this, &ReplyRowLayout::reset);
+        connect(m_model, &QAbstractItemModel::rowsMoved, this, &ReplyRowLayout::reset);
+        connect(m_model, &QAbstractItemModel::layoutChanged, this, &ReplyRowLayout::reset);
+    }
+    reset();
+    emit modelChanged();
+}
+
+void ReplyRowLayout::setDelegate(QQmlComponent *delegate)
+{
+    if (delegate == m_delegate)
+        return;
+    m_delegate = delegate;
+    reset();
+    emit delegateChanged();
+}
+
 void ReplyRowLayout::setSpacing(qreal spacing)
 {
     if (spacing == m_spacing)
@@ -17,19 +54,6 @@ void ReplyRowLayout::setSpacing(qreal spacing)
     m_spacing = spacing;
     rowsChanged(0);
     emit spacingChanged();
-}
-
-void ReplyRowLayout::setCount(int count)
-{
-    const size_t rows = size_t(std::max(count, 0));
-    if (rows == m_rows.size())
-        return;
-    const size_t changedFrom = std::min(rows, m_rows.size());
-    m_rows.resize(rows);
-    m_drawn.end = std::min(m_drawn.end, rows);
-    m_drawn.first = std::min(m_drawn.first, m_drawn.end);
-    rowsChanged(changedFrom);
-    emit countChanged();
 }
 
 void ReplyRowLayout::setViewTop(qreal top)
@@ -50,44 +74,60 @@ void ReplyRowLayout::setViewBottom(qreal bottom)
     emit viewChanged();
 }
 
-void ReplyRowLayout::attach(int index, QQuickItem *row)
+QQuickItem *ReplyRowLayout::itemAt(int index) const
 {
-    if (index < 0 || !row)
-        return;
-    if (size_t(index) >= m_rows.size())
-        setCount(index + 1);
-    // A new row item comes loaded (its content may have reported its height already); it is drawn
-    // once a polish finds it near the view.
-    m_rows[size_t(index)].item = row;
-    m_rows[size_t(index)].loaded = true;
-    row->setVisible(false);
-    rowsChanged(size_t(index));
+    return index >= 0 && size_t(index) < m_rows.size() ? m_rows[size_t(index)].item : nullptr;
 }
 
-void ReplyRowLayout::measure(int index, qreal height)
+void ReplyRowLayout::reset()
 {
-    if (index < 0)
-        return;
-    if (size_t(index) >= m_rows.size())
-        setCount(index + 1);
-    Row &row = m_rows[size_t(index)];
-    if (!row.loaded)
-        return; // the content being let go
-    row.measured = true;
-    if (row.height == height)
-        return;
-    row.height = height;
-    rowsChanged(size_t(index));
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        releaseItem(i);
+    m_roles.clear();
+    const int rows = m_model ? m_model->rowCount() : 0;
+    if (m_model) {
+        const QHash<int, QByteArray> names = m_model->roleNames();
+        for (auto it = names.cbegin(); it != names.cend(); ++it)
+            m_roles.insert(it.value(), it.key());
+    }
+    m_rows.assign(size_t(rows), Row{});
+    rowsChanged(0);
+    emit countChanged();
 }
 
-void ReplyRowLayout::contentChanged(int index)
+void ReplyRowLayout::rowsInserted(int first, int last)
 {
-    if (index < 0 || size_t(index) >= m_rows.size())
+    m_rows.insert(m_rows.begin() + first, size_t(last - first + 1), Row{});
+    renumberItems(size_t(last) + 1);
+    rowsChanged(size_t(first));
+    emit countChanged();
+}
+
+void ReplyRowLayout::rowsRemoved(int first, int last)
+{
+    for (int i = first; i <= last; ++i)
+        releaseItem(size_t(i));
+    m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
+    renumberItems(size_t(first));
+    rowsChanged(size_t(first));
+    emit countChanged();
+}
+
+void ReplyRowLayout::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    if (topLeft.parent().isValid())
         return;
-    Row &row = m_rows[size_t(index)];
-    if (row.loaded)
-        return; // its content reports its new height itself
-    row.measured = false;
+    for (int i = topLeft.row(); i <= bottomRight.row() && size_t(i) < m_rows.size(); ++i) {
+        Row &row = m_rows[size_t(i)];
+        if (!row.item) {
+            row.measured = false; // measured when it next has an item
+            continue;
+        }
+        // The item lays out its new content and reports its height.
+        const QVariantMap values = rowProperties(size_t(i), row.item);
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            row.item->setProperty(it.key().toUtf8(), it.value());
+    }
     polish();
 }
 
@@ -96,16 +136,16 @@ void ReplyRowLayout::geometryChange(const QRectF &newGeometry, const QRectF &old
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.width() == oldGeometry.width())
         return;
-    // Loaded rows lay out again and report; the others' heights are of the old width.
+    // Rows with an item lay out again and report; the others' heights are of the old width.
     for (Row &row : m_rows)
-        row.measured = row.measured && row.loaded;
+        row.measured = row.measured && row.item;
     polish();
 }
 
 void ReplyRowLayout::rowsChanged(size_t from)
 {
     m_placedUpTo = std::min(m_placedUpTo, from);
-    // Rows measured while the polish loads them are placed in the same polish.
+    // Rows measured while the polish makes their items are placed in the same polish.
     if (!m_polishing)
         polish();
 }
@@ -128,8 +168,8 @@ void ReplyRowLayout::updatePolish()
 {
     m_polishing = true;
     placeRows();
-    loadRows();
-    placeRows(); // rows measured as they were loaded
+    updateItems();
+    placeRows(); // rows measured as their items were made
     showRows();
     m_polishing = false;
 }
@@ -152,47 +192,104 @@ void ReplyRowLayout::placeRows()
     setImplicitHeight(m_rows.empty() ? 0 : y - m_spacing);
 }
 
-void ReplyRowLayout::loadRows()
+void ReplyRowLayout::updateItems()
 {
     const Span drawn = rowsAround(drawnReach);
-    const Span kept = rowsAround(loadedReach);
+    const Span kept = rowsAround(keptReach);
     int toMeasure = measuredPerFrame;
     bool unmeasuredLeft = false;
     for (size_t i = 0; i < m_rows.size(); ++i) {
         const Row &row = m_rows[i];
-        bool load = drawn.contains(i) || (kept.contains(i) && row.loaded);
-        if (!load && !row.measured) {
-            load = row.loaded || toMeasure-- > 0;
-            unmeasuredLeft = unmeasuredLeft || !load;
+        bool wanted = drawn.contains(i) || (kept.contains(i) && row.item);
+        if (!wanted && !row.measured) {
+            wanted = row.item || toMeasure-- > 0;
+            unmeasuredLeft = unmeasuredLeft || !wanted;
         }
-        setLoaded(i, load);
+        if (wanted && !row.item)
+            makeItem(i);
+        else if (!wanted && row.item)
+            releaseItem(i);
     }
     if (unmeasuredLeft)
         m_measureMore.start();
 }
 
-void ReplyRowLayout::setLoaded(size_t index, bool loaded)
+QVariantMap ReplyRowLayout::rowProperties(size_t index, const QObject *item) const
+{
+    QVariantMap values;
+    const QMetaObject *meta = item->metaObject();
+    if (meta->indexOfProperty("index") >= 0)
+        values.insert(QStringLiteral("index"), int(index));
+    const QModelIndex modelIndex = m_model->index(int(index), 0);
+    for (auto it = m_roles.cbegin(); it != m_roles.cend(); ++it) {
+        if (meta->indexOfProperty(it.key().constData()) >= 0)
+            values.insert(QString::fromUtf8(it.key()), m_model->data(modelIndex, it.value()));
+    }
+    return values;
+}
+
+void ReplyRowLayout::makeItem(size_t index)
+{
+    if (!m_model || !m_delegate)
+        return;
+    QQmlContext *context = m_delegate->creationContext() ? m_delegate->creationContext() : qmlContext(this);
+    QObject *object = m_delegate->beginCreate(context);
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item) {
+        qWarning("ReplyRowLayout: the delegate is no item: %s", qPrintable(m_delegate->errorString()));
+        delete object;
+        return;
+    }
+    m_delegate->setInitialProperties(item, rowProperties(index, item));
+    item->setParentItem(this);
+    item->setParent(this);
+    item->setVisible(false); // drawn once a polish finds it near the view
+    m_delegate->completeCreate();
+    m_rows[index].item = item;
+    connect(item, &QQuickItem::implicitHeightChanged, this, [this, item] { measure(item); });
+    measure(item);
+    m_placedUpTo = std::min(m_placedUpTo, index); // placed in this polish
+}
+
+void ReplyRowLayout::releaseItem(size_t index)
 {
     Row &row = m_rows[index];
-    if (row.loaded == loaded)
+    if (!row.item)
         return;
-    // Set first: the content that goes reports a height of nothing, which is not the row's.
-    row.loaded = loaded;
-    if (row.item)
-        row.item->setProperty("loaded", loaded);
+    QQuickItem *item = std::exchange(row.item, nullptr);
+    disconnect(item, nullptr, this, nullptr);
+    item->setVisible(false);
+    item->setParentItem(nullptr);
+    item->deleteLater();
+}
+
+void ReplyRowLayout::measure(QQuickItem *item)
+{
+    const int index = item->property("index").toInt();
+    if (index < 0 || size_t(index) >= m_rows.size() || m_rows[size_t(index)].item != item)
+        return;
+    Row &row = m_rows[size_t(index)];
+    row.measured = true;
+    if (row.height == item->implicitHeight())
+        return;
+    row.height = item->implicitHeight();
+    rowsChanged(size_t(index));
+}
+
+void ReplyRowLayout::renumberItems(size_t from)
+{
+    for (size_t i = from; i < m_rows.size(); ++i) {
+        if (m_rows[i].item)
+            m_rows[i].item->setProperty("index", int(i));
+    }
 }
 
 void ReplyRowLayout::showRows()
 {
-    // Only rows that were drawn or are drawn now can change; a row that moved was placed already.
+    // Only rows with an item are drawn, and of them only those near the view: a few dozen.
     const Span drawn = rowsAround(drawnReach);
-    const auto update = [&](Span span) {
-        for (size_t i = span.first; i < std::min(span.end, m_rows.size()); ++i) {
-            if (QQuickItem *item = m_rows[i].item)
-                item->setVisible(drawn.contains(i));
-        }
-    };
-    update(m_drawn);
-    update(drawn);
-    m_drawn = drawn;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (QQuickItem *item = m_rows[i].item)
+            item->setVisible(drawn.contains(i));
+    }
 }

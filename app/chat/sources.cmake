@@ -3,6 +3,7 @@ set(chat_SOURCES
     ChatDrafts.cpp ChatDrafts.h
     ChatModelSettings.cpp ChatModelSettings.h
     ChatText.cpp ChatText.h
+    GrowingText.cpp GrowingText.h
     LinkPreview.cpp LinkPreview.h
     LinkPreviewFetcher.cpp LinkPreviewFetcher.h
     CodeHighlighter.cpp CodeHighlighter.h

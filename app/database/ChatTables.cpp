@@ -111,6 +111,10 @@ public:
     void add(const Field<qint64> &field) { add(field, [](qint64 v) { return SqlValue(v); }); }
     void add(const Field<bool> &field) { add(field, [](bool v) { return SqlValue(qint64(v ? 1 : 0)); }); }
     void add(const Field<QString> &field) { add(field, [](const QString &v) { return SqlValue(v); }); }
+    void add(const Field<SqlText> &field)
+    {
+        add(field, [](const SqlText &v) { return std::visit([](const auto &text) { return SqlValue(text); }, v); });
+    }
     void add(const Field<QDateTime> &field)
     {
         add(field, [](const QDateTime &v) { return SqlValue(DateTimeText::format(v)); });
@@ -234,7 +238,7 @@ ChatDetailData ChatDetailData::fromSql(const SqlRow &row)
     return data;
 }
 
-ChatDetailCompanion ChatDetailCompanion::insert(const QString &uuid, Field<QString> msg, Field<QString> msgId,
+ChatDetailCompanion ChatDetailCompanion::insert(const QString &uuid, Field<SqlText> msg, Field<QString> msgId,
                                                 Field<QString> msgType)
 {
     ChatDetailCompanion row;

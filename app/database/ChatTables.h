@@ -90,7 +90,7 @@ struct ChatDetailData {
 struct ChatDetailCompanion {
     Field<qint64> id;
     Field<QString> uuid;
-    Field<QString> msg;
+    Field<SqlText> msg;
     Field<QString> msgId;
     Field<QString> msgType;
     Field<QString> ext;
@@ -98,7 +98,7 @@ struct ChatDetailCompanion {
     Field<QDateTime> updateTime;
 
     // The partial row of a new message: "uuid" required, the other three optional.
-    static ChatDetailCompanion insert(const QString &uuid, Field<QString> msg = {}, Field<QString> msgId = {},
+    static ChatDetailCompanion insert(const QString &uuid, Field<SqlText> msg = {}, Field<QString> msgId = {},
                                       Field<QString> msgType = {});
     PresentFields presentFields() const;
 };

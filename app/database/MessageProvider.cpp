@@ -33,9 +33,8 @@ void MessageProvider::updateShortMsg(const QString &shortMsg)
 
 qint64 MessageProvider::insertRow(const ChatDetailTable &details, const QString &chatId, const ChatMessage &message)
 {
-    // The JSON's bytes go before the insert: a large message's copies are megabytes each.
-    QString json = QString::fromUtf8(message.toJson());
-    return details.insert(ChatDetailCompanion::insert(chatId, std::move(json), message.id,
+    // The JSON is written as its bytes: a large message's copies are megabytes each.
+    return details.insert(ChatDetailCompanion::insert(chatId, message.toJson(), message.id,
                                                       ChatMessage::typeName(message.type)));
 }
 

@@ -80,14 +80,21 @@ private:
         } else if (const auto *text = std::get_if<QString>(&value)) {
             // Kept until the statement is reset, so that SQLite reads it in place rather than
             // taking a copy of its own (a stored reply can be megabytes).
-            const QByteArray &utf8 = m_texts.emplace_back(text->toUtf8());
-            code = sqlite3_bind_text64(m_statement, index, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                       SQLITE_STATIC, SQLITE_UTF8);
+            code = bindUtf8(index, text->toUtf8());
+        } else if (const auto *utf8 = std::get_if<QByteArray>(&value)) {
+            code = bindUtf8(index, *utf8);
         } else {
             code = sqlite3_bind_null(m_statement, index);
         }
         if (code != SQLITE_OK)
             m_connection.fail(QStringLiteral("binding parameter %1 of \"%2\"").arg(index).arg(m_sql), code);
+    }
+
+    int bindUtf8(int index, const QByteArray &text)
+    {
+        const QByteArray &kept = m_texts.emplace_back(text);
+        return sqlite3_bind_text64(m_statement, index, kept.constData(), sqlite3_uint64(kept.size()), SQLITE_STATIC,
+                                   SQLITE_UTF8);
     }
 
     SqliteConnection &m_connection;

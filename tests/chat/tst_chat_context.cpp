@@ -70,6 +70,22 @@ private slots:
         QCOMPARE(record.messages().first().content, QString("hello"));
     }
 
+    // Questions and replies are kept as given (a long reply shares the shown message's text) and
+    // sent without the whitespace around them; the prompt goes as written.
+    void entriesAreSentTrimmedAndThePromptAsWritten()
+    {
+        ChatRecord record(QString(" sys\n"));
+        record.addUserMessage("\tquestion ");
+        record.addAssistantMessage(QString(70000, QLatin1Char('r')) + "\n\n");
+        const nlohmann::ordered_json sent = record.messagesJson();
+        QCOMPARE(sent.size(), 3u);
+        QCOMPARE(sent[0]["content"].get<std::string>(), std::string(" sys\n"));
+        QCOMPARE(sent[1]["content"].get<std::string>(), std::string("question"));
+        QCOMPARE(sent[2]["content"].get<std::string>(), std::string(70000, 'r'));
+        QCOMPARE(record.messages().last(), (NorvoMessage{"assistant", QString(70000, QLatin1Char('r'))}));
+        QCOMPARE(record.messages().first(), (NorvoMessage{"system", " sys\n"}));
+    }
+
     void clearKeepsOnlyTheSystemEntry()
     {
         ChatRecord record = recordWith(QString("sys"), 5);

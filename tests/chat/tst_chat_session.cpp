@@ -269,8 +269,10 @@ private slots:
         chat.setParams({{"uuid", m_chatId}, {"chatName", "Helper"}});
         chat.start();
         chat.feed("start");
+        GrowingText *shown = chat.messages()->growingNewest();
+        QVERIFY(shown);
         int refreshes = 0;
-        connect(chat.messages(), &QAbstractItemModel::dataChanged, this, [&refreshes] {
+        connect(shown, &GrowingText::grown, this, [&refreshes] {
             ++refreshes;
             QElapsedTimer slowScreen; // a screen that needs longer than a frame for each refresh
             slowScreen.start();
@@ -288,12 +290,15 @@ private slots:
             }
         }
         QCOMPARE(refreshes, 0);
-        QTRY_COMPARE(chat.messages()->newest().text, whole);
+        QTRY_COMPARE(refreshes, 1);
+        QCOMPARE(shown->view(), whole);
+        QVERIFY(chat.messages()->newest().text.isEmpty()); // the screen reads the growing text
+        QCoreApplication::processEvents();
         QCOMPARE(refreshes, 1);
     }
 
-    // Each refresh of a growing reply copies all of it for the screen: a long reply is refreshed
-    // less often, about one step of the block model's cutting per frame, yet a few times a second.
+    // The block model takes in one step of a growing reply a frame: a long reply is refreshed less
+    // often, about one step of the block model's cutting per frame, yet a few times a second.
     void aLongReplyIsRefreshedLessOften_data()
     {
         QTest::addColumn<qsizetype>("length");

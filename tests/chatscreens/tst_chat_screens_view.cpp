@@ -4,6 +4,7 @@
 
 #include "ServiceViewFixture.h"
 
+#include "chat/GrowingText.h"
 #include "chat/LinkPreviewFetcher.h"
 #include "core/UrlLauncher.h"
 #include "database/DateTimeText.h"
@@ -119,10 +120,16 @@ private:
             QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, 0));
         return item;
     }
+    // What the newest message shows: a reply that arrives shows its growing text (its message
+    // takes the text once complete).
     QString newestText() const
     {
         QQuickItem *item = newest();
-        return item ? item->property("text").toString() : QString();
+        if (!item)
+            return {};
+        if (const auto *growing = qobject_cast<GrowingText *>(item->property("growingText").value<QObject *>()))
+            return growing->view().toString();
+        return item->property("text").toString();
     }
     int messageCount() const
     {

@@ -22,6 +22,26 @@ ChatMessage message(const char *author, qint64 createdAt)
     return m;
 }
 
+// A long reply of every kind of block: a long code fence, a paragraph that is one long line, a
+// list, a long quote with lazy lines, a long table and an unclosed fence.
+QString mixedLongReply()
+{
+    QString text = QStringLiteral("# Reply\n\nIntro text.\n\n```py\n");
+    for (int i = 0; i < 900; ++i)
+        text += QStringLiteral("print(%1)  # a line of code\n").arg(i);
+    text += QStringLiteral("```\n\n");
+    while (text.size() < 60000)
+        text += QStringLiteral("A sentence in one very long line without a line end. ");
+    text += QStringLiteral("\n\n- a\n- b\n\n");
+    for (int i = 0; i < 400; ++i)
+        text += QStringLiteral("> quoted line %1\n").arg(i) + (i % 50 == 0 ? QStringLiteral("a lazy line\n") : QString());
+    text += QStringLiteral("\nIntro:\n| n | square |\n|---|---|\n");
+    for (int i = 0; i < 600; ++i)
+        text += QStringLiteral("| %1 | %2 |\n").arg(i).arg(i * i);
+    text += QStringLiteral("\n~~~\nplain\n");
+    return text;
+}
+
 QString kindMark(const MarkdownBlock &block)
 {
     switch (block.kind) {
@@ -163,19 +183,7 @@ private slots:
     void growingTextGivesTheBlocksOfTheWholeText()
     {
         QFETCH(int, step);
-        QString text = QStringLiteral("# Reply\n\nIntro text.\n\n```py\n");
-        for (int i = 0; i < 900; ++i)
-            text += QStringLiteral("print(%1)  # a line of code\n").arg(i);
-        text += QStringLiteral("```\n\n");
-        while (text.size() < 60000)
-            text += QStringLiteral("A sentence in one very long line without a line end. ");
-        text += QStringLiteral("\n\n- a\n- b\n\n");
-        for (int i = 0; i < 400; ++i)
-            text += QStringLiteral("> quoted line %1\n").arg(i) + (i % 50 == 0 ? QStringLiteral("a lazy line\n") : QString());
-        text += QStringLiteral("\nIntro:\n| n | square |\n|---|---|\n");
-        for (int i = 0; i < 600; ++i)
-            text += QStringLiteral("| %1 | %2 |\n").arg(i).arg(i * i);
-        text += QStringLiteral("\n~~~\nplain\n");
+        const QString text = mixedLongReply();
         MarkdownBlockModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         for (qsizetype end = std::min<qsizetype>(step, text.size()); ; end = std::min<qsizetype>(end + step, text.size())) {
@@ -189,6 +197,59 @@ private slots:
         whole.setText(text);
         QTRY_VERIFY(whole.isComplete());
         QCOMPARE(model.rows(), whole.rows());
+    }
+
+    // A reply read in place as it arrives (appended to, the model told at refreshes of any size,
+    // cut inside a surrogate pair or a fence alike) ends with the blocks and rows of the whole
+    // text. When it is finished, or goes away unfinished, the model keeps showing its text as it
+    // is: a share of it, no row cut or reported again, and the finished message's text (the same)
+    // changes nothing.
+    void aGrowingTextReadInPlaceGivesTheRowsOfTheWholeText_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("finished"); // else the growing text goes away
+        for (int step : {7, 61, 500, 3000, 9000, 70000})
+            QTest::newRow(qPrintable(QStringLiteral("%1 characters a time").arg(step))) << step << true;
+        QTest::newRow("gone unfinished") << 500 << false;
+    }
+    void aGrowingTextReadInPlaceGivesTheRowsOfTheWholeText()
+    {
+        QFETCH(int, step);
+        QFETCH(bool, finished);
+        const QString text = QStringLiteral("Smile \U0001F600 first.\n\n") + mixedLongReply();
+        auto growing = std::make_unique<GrowingText>();
+        MarkdownBlockModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setGrowingText(growing.get());
+        for (qsizetype at = 0; at < text.size(); at += step) {
+            growing->append(QStringView(text).mid(at, step));
+            if (at % (3 * step) == 0) // some fragments arrive between two refreshes
+                growing->publish();
+        }
+        growing->publish();
+        QTRY_VERIFY(model.isComplete());
+        QCOMPARE(model.blocks(), MarkdownBlocks::split(text));
+        MarkdownBlockModel whole;
+        whole.setText(text);
+        QTRY_VERIFY(whole.isComplete());
+        QCOMPARE(model.rows(), whole.rows());
+
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        if (finished) {
+            growing->finish();
+            QVERIFY(model.text().constData() == growing->view().data()); // shared, not copied
+            model.setText(growing->finishedText()); // the finished message's text
+        } else {
+            growing.reset();
+        }
+        QCOMPARE(model.growingText(), nullptr);
+        QCOMPARE(model.text(), text);
+        QVERIFY(model.isComplete());
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(removed.count(), 0);
+        for (int row = 0; row < model.rowCount(); ++row)
+            QCOMPARE(model.index(row).data(MarkdownBlockModel::BlockTextRole), whole.index(row).data(MarkdownBlockModel::BlockTextRole));
     }
 
     // A long text becomes rows a frame's worth at a time: each step adds at most one frame's

@@ -15,7 +15,9 @@
 
 #include "chat/ChatExporter.h"
 #include "chat/ChatPageState.h"
+#include "chat/GrowingText.h"
 #include "chat/MarkdownBlockModel.h"
+#include "chat/ReplyRowLayout.h"
 #include "chat/MessageBuilder.h"
 #include "core/CacheManager.h"
 #include "core/LoginManager.h"
@@ -249,7 +251,11 @@ private:
         const auto *model = list->property("model").value<QAbstractItemModel *>();
         if (!model || model->rowCount() <= row)
             return {};
-        return model->index(row, 0).data(model->roleNames().key("text")).toString();
+        const QModelIndex index = model->index(row, 0);
+        // A reply that arrives shows its growing text; its message takes the text once complete.
+        if (const auto *growing = qobject_cast<GrowingText *>(index.data(model->roleNames().key("growingText")).value<QObject *>()))
+            return growing->view().toString();
+        return index.data(model->roleNames().key("text")).toString();
     }
     static QString newestText(QQuickItem *list) { return messageText(list, 0); }
 
@@ -1476,6 +1482,9 @@ private slots:
         const QPointF middle = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
         // Every Markdown block made, drawn or not.
         const auto madeBlocks = [&] { return int(OffscreenQuickWindow::findItems(message, "markdownBlock").size()); };
+        // Every row item made (a row far from the view has none): at most a quarter of the rows.
+        const auto madeRows = [&] { return int(message->findChild<ReplyRowLayout *>()->childItems().size()); };
+        const int boundOfMadeRows = 2 * sections / 4;
         const auto sectionAtMiddle = [&] {
             static const QRegularExpression number(QStringLiteral("^Paragraph (\\d+) of"));
             const QRegularExpressionMatch match = number.match(paragraphAt(message, middle));
@@ -1501,6 +1510,7 @@ private slots:
         };
         const int boundOfMadeBlocks = sections / 4;
         QVERIFY2(madeBlocks() < boundOfMadeBlocks, qPrintable(QString::number(madeBlocks())));
+        QVERIFY2(madeRows() < boundOfMadeRows, qPrintable(QString::number(madeRows())));
 
         // Well up into the reply: the paragraph in the middle of the view is drawn there.
         QVERIFY(turnUntil(3, [&] { const int at = sectionAtMiddle(); return at >= 0 && at < sections - 60; }));
@@ -1518,6 +1528,7 @@ private slots:
         QVERIFY2(inked > 20, qPrintable(QString::number(inked)));
         QVERIFY(!drawnText(message).contains(last));
         QVERIFY2(madeBlocks() < boundOfMadeBlocks, qPrintable(QString::number(madeBlocks())));
+        QVERIFY2(madeRows() < boundOfMadeRows, qPrintable(QString::number(madeRows())));
 
         // Further up, the paragraph read before is far away and not drawn any more.
         QVERIFY(turnUntil(3, [&] { const int at = sectionAtMiddle(); return at >= 0 && at < reading - 60; }));
@@ -1525,6 +1536,7 @@ private slots:
         for (QQuickItem *edit : OffscreenQuickWindow::findItems(message, "markdownBlock"))
             QVERIFY(!documentOf(edit)->toPlainText().contains(readingText));
         QVERIFY2(madeBlocks() < boundOfMadeBlocks, qPrintable(QString::number(madeBlocks())));
+        QVERIFY2(madeRows() < boundOfMadeRows, qPrintable(QString::number(madeRows())));
 
         // Back down to it: it is drawn again at the same place in the reply.
         QVERIFY(turnUntil(-3, [&] { return sectionAtMiddle() >= reading; }));
