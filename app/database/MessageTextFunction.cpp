@@ -64,15 +64,19 @@ public:
             return readString(nullptr);
         if (first == '{' || first == '[')
             return skipContainer();
-        const std::size_t end = m_json.find_first_of(",}] \n\r\t", m_position);
-        const std::size_t stop = end == std::string_view::npos ? m_json.size() : end;
-        if (stop == m_position)
-            return false;
-        m_position = stop;
-        return true;
+        // A number, true, false or null: up to the next delimiter.
+        const std::size_t start = m_position;
+        while (!atEnd() && !isDelimiter(peek()))
+            ++m_position;
+        return m_position > start;
     }
 
 private:
+    static bool isDelimiter(char c)
+    {
+        return c == ',' || c == '}' || c == ']' || c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    }
+
     // Where the plain run of a string's characters from the current position ends: at its closing
     // quote or at a backslash (or at the end of the input). Searched for with memchr, which
     // passes over long texts many bytes at a time.

@@ -28,7 +28,7 @@ const QString bulkLoadSettingsSql = QStringLiteral(
     "INSERT INTO search.message_text (message_text, rank) VALUES ('automerge', 0);"
     "INSERT INTO search.message_text (message_text, rank) VALUES ('crisismerge', 1000);");
 
-// Feeds token lists to the index; the connection's tokenizer splits them at their spaces rather
+// Feeds token lists to the index; the connection's tokenizer takes their tokens as they are rather
 // than scanning texts (`SearchTokenizer`).
 class TokenListInsert {
 public:

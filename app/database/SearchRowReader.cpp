@@ -3,22 +3,94 @@
 #include "DatabaseError.h"
 #include "MessageTextFunction.h"
 #include "SearchTokenScanner.h"
+#include "SearchTokenizer.h"
 #include "SqliteConnection.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
 namespace {
 
-// Appends the text's tokens to the chunk as the list of message `id`.
-void appendTokenList(SearchTokenLists &chunk, qint64 id, std::string_view text)
+// The distinct tokens of one message's list while it is written into a chunk's buffer. The index
+// keeps only which messages hold a token, so a token said again in the same message would cost
+// FTS5 another look-up in its hash for nothing; long replies say most of their words many times.
+// The table holds where each token lies in the buffer, which may move as it grows.
+class DistinctTokens {
+public:
+    // Starts the list of another message.
+    void clear()
+    {
+        ++m_generation;
+        m_count = 0;
+    }
+
+    // True, remembering it, when `token`, to be appended at `offset` of `buffer`, is not in the
+    // message's list yet.
+    bool add(std::string_view token, std::size_t offset, const std::string &buffer)
+    {
+        if (2 * (m_count + 1) > m_slots.size())
+            grow();
+        const std::size_t hash = hashOf(token);
+        for (std::size_t i = hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+            Slot &slot = m_slots[i];
+            if (slot.generation != m_generation) {
+                slot = {hash, offset, token.size(), m_generation};
+                ++m_count;
+                return true;
+            }
+            if (slot.hash == hash && std::string_view(buffer).substr(slot.offset, slot.size) == token)
+                return false;
+        }
+    }
+
+private:
+    struct Slot {
+        std::size_t hash = 0;
+        std::size_t offset = 0;
+        std::size_t size = 0;
+        unsigned generation = 0; // a slot of another message's list is free
+    };
+
+    // FNV-1a: tokens are a few bytes long, where a simple hash beats a stronger one.
+    static std::size_t hashOf(std::string_view token)
+    {
+        std::uint64_t hash = 14695981039346656037ULL;
+        for (const char byte : token)
+            hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ULL;
+        return std::size_t(hash);
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::max<std::size_t>(64, 2 * m_slots.size())));
+        for (const Slot &slot : old) {
+            if (slot.generation != m_generation)
+                continue;
+            std::size_t i = slot.hash & (m_slots.size() - 1);
+            while (m_slots[i].generation == m_generation)
+                i = (i + 1) & (m_slots.size() - 1);
+            m_slots[i] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_count = 0;
+    unsigned m_generation = 1;
+};
+
+// Appends the text's distinct tokens to the chunk as the list of message `id`.
+void appendTokenList(SearchTokenLists &chunk, qint64 id, std::string_view text, DistinctTokens &distinct)
 {
-    const std::size_t begin = chunk.tokens.size();
+    distinct.clear();
     SearchTokenScanner scanner(text);
     SearchToken token;
     while (scanner.next(token)) {
-        if (chunk.tokens.size() > begin)
-            chunk.tokens += ' ';
-        chunk.tokens.append(token.text);
+        // The token's bytes follow its size.
+        if (distinct.add(token.text, chunk.tokens.size() + 1, chunk.tokens))
+            SearchTokenizer::appendToList(chunk.tokens, token.text);
     }
     chunk.ids.push_back(id);
     chunk.ends.push_back(chunk.tokens.size());
@@ -59,7 +131,7 @@ public:
                 continue;
             if (MessageTextFunction::readTextOf(std::string_view(json, std::size_t(sqlite3_column_bytes(m_statement, 1))),
                                                 m_text))
-                appendTokenList(chunk, last, m_text);
+                appendTokenList(chunk, last, m_text, m_distinct);
         }
         sqlite3_reset(m_statement);
         if (code != SQLITE_DONE)
@@ -81,6 +153,7 @@ private:
     SqliteConnection &m_connection;
     sqlite3_stmt *m_statement = nullptr;
     std::string m_text; // of the message being split, reused
+    DistinctTokens m_distinct;
 };
 
 } // namespace

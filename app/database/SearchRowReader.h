@@ -11,8 +11,9 @@
 #include <thread>
 #include <vector>
 
-// Messages of a row range as the search index takes them: each message's tokens
-// (`SearchTokenScanner`) joined by single spaces (no token holds a space). The lists of a chunk
+// Messages of a row range as the search index takes them: each message's distinct tokens
+// (`SearchTokenScanner`), in the order they first come, as a token list
+// (`SearchTokenizer::appendToList`). The lists of a chunk
 // share one buffer: a string per message would cost both threads an allocation for each.
 struct SearchTokenLists {
     std::vector<qint64> ids; // ascending; rows without a text are left out

@@ -4,6 +4,8 @@
 
 #include <QChar>
 
+#include <array>
+
 namespace {
 
 bool isContinuation(unsigned char byte)
@@ -11,15 +13,24 @@ bool isContinuation(unsigned char byte)
     return (byte & 0xC0) == 0x80;
 }
 
-bool isAsciiWord(unsigned char byte)
+constexpr bool isAsciiWord(unsigned char byte)
 {
     return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9');
 }
 
-char asciiFolded(unsigned char byte)
+// For each byte: its case folded self when it is an ASCII letter or digit, else 0. Most texts are
+// mostly ASCII: their words are read a table look-up a byte.
+constexpr std::array<char, 256> asciiWordFolding()
 {
-    return char(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
+    std::array<char, 256> folding{};
+    for (int byte = 0; byte < 0x80; ++byte) {
+        if (isAsciiWord(static_cast<unsigned char>(byte)))
+            folding[std::size_t(byte)] = char(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
+    }
+    return folding;
 }
+
+constexpr std::array<char, 256> asciiWordFolded = asciiWordFolding();
 
 } // namespace
 
@@ -71,11 +82,15 @@ bool SearchTokenScanner::next(SearchToken &token)
     const auto *bytes = reinterpret_cast<const unsigned char *>(m_text.data());
     const int size = int(m_text.size());
     while (m_position < size) {
-        // Most texts are mostly ASCII: pass its separators without decoding.
-        if (bytes[m_position] < 0x80 && !isAsciiWord(bytes[m_position])) {
+        const unsigned char lead = bytes[m_position];
+        if (lead < 0x80) {
             m_cjkStart = -1;
-            ++m_position;
-            continue;
+            if (asciiWordFolded[lead] == 0) {
+                ++m_position; // ASCII separators pass without decoding
+                continue;
+            }
+            scanWord(token);
+            return true;
         }
         const Character character = characterAt(m_position);
         const Kind kind = kindOf(character.codePoint);
@@ -111,16 +126,16 @@ void SearchTokenScanner::scanWord(SearchToken &token)
     bool isFull = false;
     while (m_position < size) {
         const unsigned char byte = bytes[m_position];
-        if (byte < 0x80) {
-            if (!isAsciiWord(byte))
-                break;
+        if (const char folded = asciiWordFolded[byte]) {
             if (!isFull && m_wordSize < maxWordBytes)
-                m_word[m_wordSize++] = asciiFolded(byte);
+                m_word[m_wordSize++] = folded;
             else
                 isFull = true;
             ++m_position;
             continue;
         }
+        if (byte < 0x80)
+            break;
         const Character character = characterAt(m_position);
         if (kindOf(character.codePoint) != Kind::word)
             break;

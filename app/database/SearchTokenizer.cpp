@@ -7,6 +7,9 @@
 
 namespace {
 
+// A token's size fits the byte before it in a token list.
+static_assert(SearchTokenScanner::maxWordBytes <= 255);
+
 // The tokenizer takes no options; an instance is the connection's switch to token lists, if any.
 const bool neverTokenLists = false;
 
@@ -22,18 +25,19 @@ void destroy(Fts5Tokenizer *)
 
 using AddToken = int (*)(void *, int, const char *, int, int, int);
 
-int splitTokenList(void *context, const char *text, int size, AddToken addToken)
+int takeTokenList(void *context, const char *list, int size, AddToken addToken)
 {
-    int start = 0;
-    for (int i = 0; i <= size; ++i) {
-        if (i < size && text[i] != ' ')
-            continue;
-        if (i > start) {
-            const int code = addToken(context, 0, text + start, i - start, start, i);
-            if (code != SQLITE_OK)
-                return code;
-        }
-        start = i + 1;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(list);
+    int position = 0;
+    while (position < size) {
+        const int start = position + 1;
+        const int end = start + bytes[position];
+        if (end > size)
+            return SQLITE_CORRUPT; // a list cut short: nothing the reader writes
+        const int code = addToken(context, 0, list + start, end - start, start, end);
+        if (code != SQLITE_OK)
+            return code;
+        position = end;
     }
     return SQLITE_OK;
 }
@@ -41,7 +45,7 @@ int splitTokenList(void *context, const char *text, int size, AddToken addToken)
 int tokenize(Fts5Tokenizer *instance, void *context, int flags, const char *text, int size, AddToken addToken)
 {
     if ((flags & FTS5_TOKENIZE_DOCUMENT) && *reinterpret_cast<const bool *>(instance))
-        return splitTokenList(context, text, size, addToken);
+        return takeTokenList(context, text, size, addToken);
     SearchTokenScanner scanner(std::string_view(text, std::size_t(size)));
     SearchToken token;
     while (scanner.next(token)) {

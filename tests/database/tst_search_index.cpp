@@ -520,9 +520,19 @@ private slots:
         QCOMPARE(foundIds(db(), "history").size(), qsizetype(100));
     }
 
-    // A rebuild reads the texts and splits them into tokens on another thread; the index it builds
-    // must hold exactly what indexing each message as it is stored holds, or removing a message
-    // (which scans its text again) would leave pieces of it behind.
+    // Two hundred words, each said twice: more distinct tokens than a short message has.
+    static QString manyWordsTwice()
+    {
+        QStringList words;
+        for (int i = 0; i < 400; ++i)
+            words << QString("word%1").arg(i % 200);
+        return words.join(' ');
+    }
+
+    // A rebuild reads the texts and splits them into tokens on another thread (each token of a
+    // message once); the index it builds must hold exactly what indexing each message as it is
+    // stored holds, or removing a message (which scans its text again) would leave pieces of it
+    // behind.
     void rebuiltIndexMatchesTheStoredOne()
     {
         addChat(db(), "c1", "Mixed");
@@ -532,6 +542,8 @@ private slots:
             QString("https://example.com/%1 a long pasted word").arg(QString("x").repeated(200)),
             "请把这段话翻译成英文 and keep the tone, 한국어 ひらがな",
             "   spaces   and\ttabs\nand lines  ",
+            "The cat and the hat, THE end; 北京北京北京 the",
+            manyWordsTwice(),
         };
         MessageProvider chat("c1");
         for (int i = 0; i < texts.size(); ++i)
