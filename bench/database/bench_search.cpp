@@ -250,7 +250,7 @@ int main(int argc, char *argv[])
     addChats();
     storeHistory(history);
     std::vector<double> reads, rebuilds;
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         reads.push_back(plainReadSeconds());
         rebuilds.push_back(rebuildSeconds());
     }
