@@ -749,11 +749,17 @@ void ChatPageState::setExchangeState(bool sending, bool stopVisible, bool retryV
 
 QString ChatPageState::_buildShortMsg(const QString &text)
 {
-    if (text.isEmpty())
-        return {};
-    QString shortMsg = text.trimmed();
-    shortMsg.remove(QLatin1Char('\n'));
-    return shortMsg.left(100);
+    // The first 100 characters of the trimmed text that are no line feeds, taken from the text in
+    // place: a reply can be megabytes, and a trimmed copy of it was one more whole copy.
+    constexpr qsizetype length = 100;
+    QString shortMsg;
+    for (const QChar c : QStringView(text).trimmed()) {
+        if (shortMsg.size() == length)
+            break;
+        if (c != QLatin1Char('\n'))
+            shortMsg += c;
+    }
+    return shortMsg;
 }
 
 QString ChatPageState::tipsLine(qint64 tokens)

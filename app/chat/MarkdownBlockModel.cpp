@@ -65,24 +65,28 @@ void MarkdownBlockModel::takeFinishedText()
 
 void MarkdownBlockModel::sourceChanged(QStringView oldText)
 {
-    // The finished blocks stay when the text before the last block is unchanged.
+    // The finished rows stay when the text before the last row is unchanged.
     const QStringView text = source();
-    const qsizetype lastStart = m_blocks.empty() ? 0 : m_blocks.back().start;
+    const qsizetype lastStart = m_rows.empty() ? 0 : m_rows.back().start;
     const bool goesOn = m_cutEnd > 0 && text.size() >= lastStart && text.left(lastStart) == oldText.left(lastStart);
     cutFurther(oldText, goesOn);
 }
 
 void MarkdownBlockModel::cutFurther(QStringView oldText, bool goesOn)
 {
-    // Cutting goes on from the start of the last block, inside its code fence, quote or table
-    // when it is a later piece of a long one, and reaches at most newCutPerStep characters past
-    // what was cut before: the work of one step is the last block and a bounded part of what is
-    // new, however much arrived at once.
-    const size_t keep = goesOn && !m_blocks.empty() ? m_blocks.size() - 1 : 0;
+    // Cutting goes on from the start of the last row, inside its code fence, quote or table when
+    // it is a later piece of a long one, and reaches at most newCutPerStep characters past what
+    // was cut before: the work of one step is the last row (a few thousand characters at most)
+    // and a bounded part of what is new, however much arrived at once. The blocks themselves are
+    // not kept: the rows hold their offsets and what cutting on from a row's start needs (its
+    // first block's kind, fence and table header), which for a reply of megabytes is tens of
+    // thousands of blocks fewer.
+    const bool resumes = goesOn && !m_rows.empty();
+    const size_t firstRow = resumes ? m_rows.size() - 1 : 0;
     qsizetype from = 0;
     std::optional<MarkdownBlock> continued;
-    if (keep > 0) {
-        const MarkdownBlock &last = m_blocks[keep];
+    if (resumes) {
+        const MarkdownBlock &last = m_rows.back();
         from = last.start;
         if (!last.opensBlock)
             continued = last;
@@ -91,25 +95,20 @@ void MarkdownBlockModel::cutFurther(QStringView oldText, bool goesOn)
     qsizetype end = std::min(text.size(), (goesOn ? m_cutEnd : 0) + newCutPerStep);
     if (end < text.size() && text[end - 1].isHighSurrogate())
         --end;
-    // The last row holds the last block: it is made again from its first block on.
-    const size_t firstRow = keep > 0 ? m_rows.size() - 1 : 0;
-    const size_t firstBlock = keep > 0 ? m_rowFirstBlock[firstRow] : 0;
 
-    const std::vector<MarkdownBlock> oldRows(m_rows.begin() + qsizetype(firstRow), m_rows.end());
-    m_blocks.resize(keep);
-    for (MarkdownBlock &block :
-         MarkdownBlocks::split(text.mid(from, end - from), from, continued ? &*continued : nullptr))
-        m_blocks.push_back(std::move(block));
-    m_cutEnd = end;
+    // The row before the last one is compared as well: the last row's text may now run on in it.
+    const size_t firstChanged = firstRow > 0 ? firstRow - 1 : 0;
+    const std::vector<MarkdownBlock> oldRows(m_rows.begin() + qsizetype(firstChanged), m_rows.end());
     m_rows.resize(firstRow);
-    m_rowFirstBlock.resize(firstRow);
-    appendRows(firstBlock);
+    MarkdownBlocks::appendRows(m_rows,
+                               MarkdownBlocks::split(text.mid(from, end - from), from, continued ? &*continued : nullptr));
+    m_cutEnd = end;
 
     // Shown rows whose text changed are reported; shown rows past the new end go.
     const size_t stillShown = std::min(m_shown, m_rows.size());
-    for (size_t i = firstRow; i < stillShown; ++i) {
+    for (size_t i = firstChanged; i < stillShown; ++i) {
         const MarkdownBlock &now = m_rows[i];
-        const MarkdownBlock *old = i - firstRow < oldRows.size() ? &oldRows[i - firstRow] : nullptr;
+        const MarkdownBlock *old = i - firstChanged < oldRows.size() ? &oldRows[i - firstChanged] : nullptr;
         const bool same = old && old->kind == now.kind && old->language == now.language
             && old->opensBlock == now.opensBlock && old->tableHeader == now.tableHeader
             && oldText.mid(old->start, old->length) == text.mid(now.start, now.length);
@@ -130,22 +129,6 @@ void MarkdownBlockModel::nextStep()
         cutFurther(source(), true);
     else
         showMoreRows();
-}
-
-void MarkdownBlockModel::appendRows(size_t firstBlock)
-{
-    for (size_t i = firstBlock; i < m_blocks.size(); ++i) {
-        const MarkdownBlock &block = m_blocks[i];
-        const bool joins = block.kind == MarkdownBlock::Kind::text && !m_rows.empty()
-            && m_rows.back().kind == MarkdownBlock::Kind::text
-            && block.start + block.length - m_rows.back().start <= MarkdownBlocks::maxBlockLength;
-        if (joins) {
-            m_rows.back().length = block.start + block.length - m_rows.back().start;
-            continue;
-        }
-        m_rows.push_back(block);
-        m_rowFirstBlock.push_back(i);
-    }
 }
 
 void MarkdownBlockModel::showMoreRows()

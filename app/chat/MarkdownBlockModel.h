@@ -11,8 +11,8 @@
 // One message's Markdown as a list of rows, each rendered as a small document of its own: a code
 // block, a quote, a table, or a run of text blocks (paragraphs, headings, lists) of at most
 // MarkdownBlocks::maxBlockLength characters together, so that a long reply is a few thousand
-// rows, not one per paragraph. When the text grows at its end (a reply arriving), only the blocks
-// from the last one on are cut again and only changed or new rows are reported, so the view
+// rows, not one per paragraph. When the text grows at its end (a reply arriving), only the last
+// row and what is new are cut again and only changed or new rows are reported, so the view
 // re-renders the unfinished tail and leaves the finished rows alone.
 //
 // New rows are shown a frame's worth at a time (at most newRowsPerFrame rows and about
@@ -50,11 +50,9 @@ public:
     void setText(const QString &text);
     GrowingText *growingText() const { return m_growing; }
     void setGrowingText(GrowingText *text);
-    // Every block of the text, also those not shown yet.
-    const std::vector<MarkdownBlock> &blocks() const { return m_blocks; }
     // Every row of the text (a code block, or text blocks run together), also those not shown yet.
     const std::vector<MarkdownBlock> &rows() const { return m_rows; }
-    // How much of the text is cut into blocks so far.
+    // How much of the text is cut into rows so far.
     qsizetype cutLength() const { return m_cutEnd; }
     // Whether the whole text is cut and every row is shown.
     bool isComplete() const { return m_cutEnd == source().size() && m_shown == m_rows.size(); }
@@ -77,26 +75,22 @@ private:
     // The text shown is another one now: cut further when it goes on from what was cut, else
     // afresh. `oldText` is the text the shown rows were made from.
     void sourceChanged(QStringView oldText);
-    // Cuts the text one step further: from its last block on when it `goesOn` from what was cut
-    // (the text before that block is unchanged), else from its start. `oldText` is the text the
+    // Cuts the text one step further: from its last row on when it `goesOn` from what was cut
+    // (the text before that row is unchanged), else from its start. `oldText` is the text the
     // shown rows were made from.
     void cutFurther(QStringView oldText, bool goesOn);
     // The growing text is complete: it becomes the model's text.
     void takeFinishedText();
     // The next frame's work: cutting further, or showing more rows.
     void nextStep();
-    // Rows made from the blocks from `firstBlock` on, appended.
-    void appendRows(size_t firstBlock);
     QString rowText(size_t row) const;
     static QString kindName(MarkdownBlock::Kind kind);
     void showMoreRows();
 
     QString m_text;
     QPointer<GrowingText> m_growing;
-    std::vector<MarkdownBlock> m_blocks;
     std::vector<MarkdownBlock> m_rows;
-    std::vector<size_t> m_rowFirstBlock; // for each row, the index of its first block
     size_t m_shown = 0; // the first rows that the view has
-    qsizetype m_cutEnd = 0; // the blocks hold the text up to here
+    qsizetype m_cutEnd = 0; // the rows hold the text up to here
     QTimer m_showMore;
 };

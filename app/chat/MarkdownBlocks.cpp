@@ -238,6 +238,19 @@ std::vector<MarkdownBlock> MarkdownBlocks::split(QStringView text, qsizetype bas
     return blocks;
 }
 
+void MarkdownBlocks::appendRows(std::vector<MarkdownBlock> &rows, const std::vector<MarkdownBlock> &blocks)
+{
+    for (const MarkdownBlock &block : blocks) {
+        const bool joins = block.kind == MarkdownBlock::Kind::text && !rows.empty()
+            && rows.back().kind == MarkdownBlock::Kind::text
+            && block.start + block.length - rows.back().start <= maxBlockLength;
+        if (joins)
+            rows.back().length = block.start + block.length - rows.back().start;
+        else
+            rows.push_back(block);
+    }
+}
+
 QString MarkdownBlocks::codeBody(QStringView block, bool opensFence)
 {
     QStringView body = block;

@@ -48,6 +48,11 @@ constexpr qsizetype maxBlockLength = 4096;
 // inside that block, a piece of a code fence, quote or table: the text goes on in its fence or
 // its kind.
 std::vector<MarkdownBlock> split(QStringView text, qsizetype base = 0, const MarkdownBlock *continued = nullptr);
+// Appends the rows `blocks` are shown as: a code piece, quote or table each a row of its own, text
+// blocks next to each other run together (into the last row of `rows` too) while the run is at
+// most maxBlockLength long. A row is its first block with the length of the run, so that cutting
+// can go on from its start.
+void appendRows(std::vector<MarkdownBlock> &rows, const std::vector<MarkdownBlock> &blocks);
 // The body of a code block: the lines between its fences (all of its lines up to a closing fence
 // when it does not open its fence).
 QString codeBody(QStringView block, bool opensFence = true);

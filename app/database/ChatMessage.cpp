@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <vector>
 
 using nlohmann::ordered_json;
 
@@ -221,6 +222,147 @@ ChatMessage readMessage(const ordered_json &json, int depth)
     return message;
 }
 
+// The members of the stored object in their order, every one but a text message's text, whose
+// place is held by a null (the caller writes the text there).
+ordered_json membersAroundText(const ChatMessage &message)
+{
+    ordered_json out = ordered_json::object();
+    out["author"] = writeAuthor(message.author);
+    if (message.createdAt)
+        out["createdAt"] = *message.createdAt;
+    out["id"] = utf8(message.id);
+    if (message.metadata && !message.metadata->is_null())
+        out["metadata"] = *message.metadata;
+    out["type"] = utf8(ChatMessage::typeName(message.type));
+    if (message.type == ChatMessageType::text)
+        out["text"] = nullptr;
+    if (message.status) {
+        for (const auto &[value, name] : statusNames) {
+            if (value == *message.status)
+                out["status"] = std::string(name);
+        }
+    }
+    if (message.remoteId)
+        out["remoteId"] = utf8(*message.remoteId);
+    if (message.roomId)
+        out["roomId"] = utf8(*message.roomId);
+    if (message.showStatus)
+        out["showStatus"] = *message.showStatus;
+    if (message.updatedAt)
+        out["updatedAt"] = *message.updatedAt;
+    if (message.repliedMessage)
+        out["repliedMessage"] = message.repliedMessage->toJsonValue();
+    if (message.previewData && !message.previewData->is_null())
+        out["previewData"] = *message.previewData;
+    for (auto member = message.otherMembers.begin(); member != message.otherMembers.end(); ++member) {
+        if (!member->is_null() && !out.contains(member.key()))
+            out[member.key()] = *member;
+    }
+    return out;
+}
+
+std::string dumped(const ordered_json &value)
+{
+    // Texts are valid UTF-8 (they come from QString); replace anything else rather than throw.
+    return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+// A text as a JSON string, written as the JSON library writes the UTF-8 of a QString (so that a
+// stored message reads byte for byte as it always did): in quotes, with '"', '\\' and the control
+// characters escaped (the short forms where there are some, else \u00xx in lower case), a lone
+// surrogate as '?' like QString::toUtf8 writes it, everything else as it is.
+namespace JsonText {
+
+// Characters converted to UTF-8 at a time.
+constexpr qsizetype chunk = 4096;
+
+bool needsEscape(char16_t c)
+{
+    return c < 0x20 || c == u'"' || c == u'\\';
+}
+
+// The escape of a character that needs one.
+struct Escape {
+    std::array<char, 6> bytes{};
+    qsizetype size = 0;
+};
+
+Escape escapeOf(char16_t c)
+{
+    const auto shortForm = [](char letter) { return Escape{{'\\', letter}, 2}; };
+    switch (c) {
+    case u'"':
+        return shortForm('"');
+    case u'\\':
+        return shortForm('\\');
+    case u'\b':
+        return shortForm('b');
+    case u'\f':
+        return shortForm('f');
+    case u'\n':
+        return shortForm('n');
+    case u'\r':
+        return shortForm('r');
+    case u'\t':
+        return shortForm('t');
+    default:
+        break;
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    return {{'\\', 'u', '0', '0', hex[(c >> 4) & 0xF], hex[c & 0xF]}, 6};
+}
+
+qsizetype sizeOf(QStringView text)
+{
+    qsizetype size = 2;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            size += needsEscape(c) ? escapeOf(c).size : 1;
+        } else if (c < 0x800) {
+            size += 2;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            size += 4;
+            ++i;
+        } else {
+            size += QChar::isSurrogate(c) ? 1 : 3;
+        }
+    }
+    return size;
+}
+
+// Converts characters that need no escape as QString::toUtf8 does (a lone surrogate as '?'), a
+// chunk at a time, never between a surrogate pair's halves.
+void appendPlain(QByteArray &out, QStringView run)
+{
+    while (!run.isEmpty()) {
+        qsizetype length = std::min(run.size(), chunk);
+        if (length < run.size() && run[length - 1].isHighSurrogate())
+            --length;
+        out += run.first(length).toUtf8();
+        run = run.sliced(length);
+    }
+}
+
+void append(QByteArray &out, QStringView text)
+{
+    out += '"';
+    qsizetype plainStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (!needsEscape(c))
+            continue;
+        appendPlain(out, text.sliced(plainStart, i - plainStart));
+        const Escape escape = escapeOf(c);
+        out.append(escape.bytes.data(), escape.size);
+        plainStart = i + 1;
+    }
+    appendPlain(out, text.sliced(plainStart));
+    out += '"';
+}
+
+} // namespace JsonText
+
 } // namespace
 
 QString ChatMessage::typeName(ChatMessageType type)
@@ -254,46 +396,51 @@ QString ChatMessage::tips() const
 
 ordered_json ChatMessage::toJsonValue() const
 {
-    ordered_json out = ordered_json::object();
-    out["author"] = writeAuthor(author);
-    if (createdAt)
-        out["createdAt"] = *createdAt;
-    out["id"] = utf8(id);
-    if (metadata && !metadata->is_null())
-        out["metadata"] = *metadata;
-    out["type"] = utf8(typeName(type));
+    ordered_json out = membersAroundText(*this);
     if (type == ChatMessageType::text)
         out["text"] = utf8(text);
-    if (status) {
-        for (const auto &[value, name] : statusNames) {
-            if (value == *status)
-                out["status"] = std::string(name);
-        }
-    }
-    if (remoteId)
-        out["remoteId"] = utf8(*remoteId);
-    if (roomId)
-        out["roomId"] = utf8(*roomId);
-    if (showStatus)
-        out["showStatus"] = *showStatus;
-    if (updatedAt)
-        out["updatedAt"] = *updatedAt;
-    if (repliedMessage)
-        out["repliedMessage"] = repliedMessage->toJsonValue();
-    if (previewData && !previewData->is_null())
-        out["previewData"] = *previewData;
-    for (auto member = otherMembers.begin(); member != otherMembers.end(); ++member) {
-        if (!member->is_null() && !out.contains(member.key()))
-            out[member.key()] = *member;
-    }
     return out;
 }
 
 QByteArray ChatMessage::toJson() const
 {
-    // Texts are valid UTF-8 (they come from QString); replace anything else rather than throw.
-    const std::string text = toJsonValue().dump(-1, ' ', false, ordered_json::error_handler_t::replace);
-    return QByteArray(text.data(), qsizetype(text.size()));
+    // A reply's text can be megabytes: it is escaped straight into the one buffer that is stored,
+    // rather than copied into a JSON value, its dump and the bytes of that. The other members are
+    // small and written by the JSON library, one by one in their order.
+    const ordered_json members = membersAroundText(*this);
+    const bool hasText = type == ChatMessageType::text;
+    struct Member {
+        std::string key;
+        std::string value; // empty for the text
+        bool isText = false;
+    };
+    std::vector<Member> written;
+    written.reserve(members.size());
+    qsizetype size = 2; // the braces
+    for (auto member = members.begin(); member != members.end(); ++member) {
+        const bool isText = hasText && member.key() == "text";
+        Member out{dumped(ordered_json(member.key())), isText ? std::string() : dumped(*member), isText};
+        size += qsizetype(out.key.size() + out.value.size()) + 2; // with ':' and ','
+        written.push_back(std::move(out));
+    }
+    if (hasText)
+        size += JsonText::sizeOf(text);
+
+    QByteArray json;
+    json.reserve(size);
+    json += '{';
+    for (const Member &member : written) {
+        if (json.size() > 1)
+            json += ',';
+        json.append(member.key.data(), qsizetype(member.key.size()));
+        json += ':';
+        if (member.isText)
+            JsonText::append(json, text);
+        else
+            json.append(member.value.data(), qsizetype(member.value.size()));
+    }
+    json += '}';
+    return json;
 }
 
 ChatMessageRead ChatMessage::fromJsonValue(const ordered_json &json)

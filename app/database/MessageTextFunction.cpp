@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <cassert>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -35,8 +37,10 @@ public:
         return true;
     }
 
-    // A string at the current position, unescaped into `out` (when given).
-    bool readString(std::string *out)
+    // A string at the current position, unescaped into `out` (when given): a std::string or a
+    // SqliteText.
+    template <typename Text>
+    bool readString(Text *out)
     {
         if (!take('"'))
             return false;
@@ -45,7 +49,7 @@ public:
             if (plain == m_json.size())
                 return false;
             if (out)
-                out->append(m_json.substr(m_position, plain - m_position));
+                out->append(m_json.data() + m_position, plain - m_position);
             m_position = plain + 1;
             if (m_json[plain] == '"')
                 return true;
@@ -61,7 +65,7 @@ public:
         skipSpace();
         const char first = peek();
         if (first == '"')
-            return readString(nullptr);
+            return readString<std::string>(nullptr);
         if (first == '{' || first == '[')
             return skipContainer();
         // A number, true, false or null: up to the next delimiter.
@@ -90,7 +94,8 @@ private:
         return m_position + (backslash ? std::size_t(backslash - begin) : quoteAt);
     }
 
-    bool readEscape(std::string *out)
+    template <typename Text>
+    bool readEscape(Text *out)
     {
         if (atEnd())
             return false;
@@ -145,7 +150,8 @@ private:
         return true;
     }
 
-    bool readUnicodeEscape(std::string *out)
+    template <typename Text>
+    bool readUnicodeEscape(Text *out)
     {
         char32_t codePoint = 0;
         if (!readHex4(codePoint))
@@ -174,7 +180,7 @@ private:
         while (!atEnd()) {
             const char c = m_json[m_position];
             if (c == '"') {
-                if (!readString(nullptr))
+                if (!readString<std::string>(nullptr))
                     return false;
                 continue;
             }
@@ -191,32 +197,57 @@ private:
     std::size_t m_position = 0;
 };
 
-void messageText(sqlite3_context *context, int, sqlite3_value **arguments)
-{
-    const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(arguments[0]));
-    if (!bytes) {
-        sqlite3_result_null(context);
-        return;
+// A text in memory of SQLite's own, handed to it as a function's result without a copy. It is
+// never longer than the JSON it comes from, so it is allocated once at that size.
+class SqliteText {
+public:
+    explicit SqliteText(std::size_t capacity)
+        : m_data(static_cast<char *>(sqlite3_malloc64(capacity + 1)))
+        , m_capacity(capacity)
+    {
     }
-    const int size = sqlite3_value_bytes(arguments[0]);
-    const std::optional<std::string> text = MessageTextFunction::textOf(std::string_view(bytes, std::size_t(size)));
-    if (text)
-        sqlite3_result_text(context, text->data(), int(text->size()), SQLITE_TRANSIENT);
-    else
-        sqlite3_result_null(context);
-}
+    ~SqliteText() { sqlite3_free(m_data); }
+    SqliteText(const SqliteText &) = delete;
+    SqliteText &operator=(const SqliteText &) = delete;
 
-} // namespace
+    bool isAllocated() const { return m_data != nullptr; }
+    void append(const char *bytes, std::size_t size)
+    {
+        assert(m_size + size <= m_capacity);
+        std::memcpy(m_data + m_size, bytes, size);
+        m_size += size;
+    }
+    SqliteText &operator+=(char c)
+    {
+        append(&c, 1);
+        return *this;
+    }
 
-std::optional<std::string> MessageTextFunction::textOf(std::string_view json)
+    // Sets the text as the result; SQLite frees it.
+    void giveAsResult(sqlite3_context *context)
+    {
+        m_data[m_size] = '\0';
+        // Told that the text ends with a zero, SQLite hands it on as it is; else whoever reads it
+        // as text (the index's tokenizer) first copies it to add one. A zero inside the text would
+        // end it early, so such a text is given with its length.
+        const bool endsAtItsZero = m_size <= std::size_t(INT_MAX) && !std::memchr(m_data, 0, m_size);
+        if (endsAtItsZero)
+            sqlite3_result_text(context, m_data, -1, sqlite3_free);
+        else
+            sqlite3_result_text64(context, m_data, m_size, sqlite3_free, SQLITE_UTF8);
+        m_data = nullptr;
+    }
+
+private:
+    char *m_data;
+    std::size_t m_capacity;
+    std::size_t m_size = 0;
+};
+
+// Reads the text of one record into `text`; false where there is none.
+template <typename Text>
+bool readTextInto(std::string_view json, Text &text)
 {
-    std::string text;
-    return readTextOf(json, text) ? std::optional<std::string>(std::move(text)) : std::nullopt;
-}
-
-bool MessageTextFunction::readTextOf(std::string_view json, std::string &text)
-{
-    text.clear();
     JsonReader reader(json);
     if (!reader.take('{') || reader.take('}'))
         return false;
@@ -232,6 +263,40 @@ bool MessageTextFunction::readTextOf(std::string_view json, std::string &text)
             return false;
     } while (reader.take(','));
     return false;
+}
+
+void messageText(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(arguments[0]));
+    if (!bytes) {
+        sqlite3_result_null(context);
+        return;
+    }
+    // A stored reply is megabytes: its text goes to SQLite in the one buffer it is read into.
+    const auto size = std::size_t(sqlite3_value_bytes(arguments[0]));
+    SqliteText text(size);
+    if (!text.isAllocated()) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    if (readTextInto(std::string_view(bytes, size), text))
+        text.giveAsResult(context);
+    else
+        sqlite3_result_null(context);
+}
+
+} // namespace
+
+std::optional<std::string> MessageTextFunction::textOf(std::string_view json)
+{
+    std::string text;
+    return readTextOf(json, text) ? std::optional<std::string>(std::move(text)) : std::nullopt;
+}
+
+bool MessageTextFunction::readTextOf(std::string_view json, std::string &text)
+{
+    text.clear();
+    return readTextInto(json, text);
 }
 
 void MessageTextFunction::registerWith(sqlite3 *connection)

@@ -2,8 +2,9 @@
 
 #include <string>
 
-// Appends one code point to UTF-8 text.
-inline void appendUtf8(std::string &out, char32_t codePoint)
+// Appends one code point to UTF-8 text (a std::string, or any text that takes chars with +=).
+template <typename Text>
+void appendUtf8(Text &out, char32_t codePoint)
 {
     if (codePoint < 0x80) {
         out += char(codePoint);

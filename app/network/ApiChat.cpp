@@ -59,7 +59,7 @@ void postThroughHttpClient(const QByteArray &body, const QString &apiKey, const 
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, exchange, fragmentWait] {
         if (!NetUtils::hasSuccessStatus(reply))
             return; // the error body is reported when the reply finishes
-        if (exchange->delivery.deliver(exchange->parser.feed(reply->readAll())))
+        if (exchange->delivery.deliverUnread(reply, exchange->parser))
             fragmentWait->start();
         if (exchange->delivery.isOver())
             reply->abort();
@@ -72,11 +72,12 @@ void postThroughHttpClient(const QByteArray &body, const QString &apiKey, const 
                              postThroughHttpClient(body, apiKey, std::nullopt, exchange, cancelToken);
                              return;
                          }
-                         if (const auto failure = NetUtils::transportFailure(reply))
+                         if (const auto failure = NetUtils::transportFailure(reply)) {
                              exchange->delivery.fail(*failure);
-                         else
-                             exchange->delivery.deliver(exchange->parser.feed(reply->readAll())
-                                                        + exchange->parser.finish());
+                             return;
+                         }
+                         exchange->delivery.deliverUnread(reply, exchange->parser);
+                         exchange->delivery.deliver(exchange->parser.finish());
                      });
     QObject::connect(cancelToken.get(), &CancelToken::cancelled, reply, &QNetworkReply::abort);
 }
@@ -101,7 +102,7 @@ void postThroughNativeChannel(const QByteArray &body, const QString &apiKey, std
                      [exchange, fragmentWait, finish](const QVariant &piece) {
                          const QByteArray bytes = piece.typeId() == QMetaType::QByteArray ? piece.toByteArray()
                                                                                            : piece.toString().toUtf8();
-                         if (exchange->delivery.deliver(exchange->parser.feed(bytes)))
+                         if (exchange->delivery.deliverInPortions(bytes, exchange->parser))
                              fragmentWait->start();
                          if (exchange->delivery.isOver())
                              finish();

@@ -49,7 +49,7 @@ void NetUtils::sendMessageStream(const nlohmann::ordered_json &body, const QStri
         // The body of a refused request is not the service's records; `finished` reports it.
         if (!hasSuccessStatus(reply))
             return;
-        if (exchange->delivery.deliver(exchange->decoder.feed(reply->readAll())))
+        if (exchange->delivery.deliverUnread(reply, exchange->decoder))
             fragmentWait->start();
         if (exchange->delivery.isOver())
             reply->abort();
@@ -57,10 +57,12 @@ void NetUtils::sendMessageStream(const nlohmann::ordered_json &body, const QStri
     QObject::connect(reply, &QNetworkReply::finished, client, [client, reply, exchange] {
         reply->deleteLater();
         client->deleteLater();
-        if (const auto failure = transportFailure(reply))
+        if (const auto failure = transportFailure(reply)) {
             exchange->delivery.fail(*failure);
-        else
-            exchange->delivery.deliver(exchange->decoder.feed(reply->readAll()) + exchange->decoder.finish());
+            return;
+        }
+        exchange->delivery.deliverUnread(reply, exchange->decoder);
+        exchange->delivery.deliver(exchange->decoder.finish());
     });
     if (cancelToken) {
         if (cancelToken->isCancelled())

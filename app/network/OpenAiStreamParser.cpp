@@ -1,6 +1,7 @@
 #include "OpenAiStreamParser.h"
 
 #include "NorvoStreamMessage.h"
+#include "ParseBuffer.h"
 #include "ReplyLimit.h"
 #include "network/NetException.h"
 
@@ -30,6 +31,7 @@ QList<StreamEvent> OpenAiStreamParser::feed(QByteArrayView bytes)
     }
     const qsizetype markerFrom = lineStart > 0 ? 0 : std::max<qsizetype>(0, m_searched - marker.size() + 1);
     m_pending.remove(0, lineStart);
+    giveBackUnusedRoom(m_pending);
     // Our hosts send their failure marker as a piece of its own, without a line end.
     if (!m_ended && m_pending.indexOf(marker, markerFrom) >= 0)
         handleLine(std::exchange(m_pending, QByteArray()), events);

@@ -1,5 +1,6 @@
 #include "ServiceStreamFramer.h"
 
+#include "ParseBuffer.h"
 #include "ReplyLimit.h"
 
 namespace {
@@ -153,6 +154,7 @@ void ServiceStreamFramer::takeRecords(QList<Record> &records)
         }
     }
     m_text.remove(0, pos);
+    giveBackUnusedRoom(m_text);
     if (m_scan.start >= 0) {
         m_scan.start -= pos;
         m_scan.next -= pos;

@@ -19,6 +19,7 @@ set(network_SOURCES
     StreamDelivery.h
     NorvoStreamMessage.cpp NorvoStreamMessage.h
     OpenAiStreamParser.cpp OpenAiStreamParser.h
+    ParseBuffer.h
     ReplyLimit.cpp ReplyLimit.h
     ServiceStreamDecoder.cpp ServiceStreamDecoder.h
     ServiceStreamFramer.cpp ServiceStreamFramer.h

@@ -825,6 +825,11 @@ private slots:
         QTest::newRow("empty") << "" << "";
         QTest::newRow("trimmed, line feeds dropped, carriage returns kept") << "  a\nb\r\nc  " << "ab\rc";
         QTest::newRow("cut at 100") << QString(150, 'x').replace(10, 1, "\n") << QString(100, 'x');
+        QTest::newRow("only spaces and line feeds") << " \n\t\n " << "";
+        QTest::newRow("line feeds before the cut do not count")
+            << "\n " + QString(60, 'y') + "\n\n\n" + QString(60, 'z') + "  \n" << QString(60, 'y') + QString(40, 'z');
+        QTest::newRow("a long text, cut with its inner spaces")
+            << "\t" + QString(99, 'w') + "\n \n" + QString(100000, 'v') + "\n" << QString(99, 'w') + " ";
     }
 
     void shortMessage()

@@ -1,7 +1,9 @@
 #include "network/NetException.h"
 #include "network/ReplyLimit.h"
 #include "network/ServiceStreamDecoder.h"
+#include "network/StreamDelivery.h"
 
+#include <QBuffer>
 #include <QTest>
 
 namespace {
@@ -152,6 +154,53 @@ private slots:
         for (char byte : body)
             bytes << QByteArray(1, byte);
         QCOMPARE(decodeInPieces(bytes), expected);
+    }
+
+    // A read of megabytes (the window was busy while the network went on) reaches the decoder a
+    // portion at a time, read from the reply or handed over whole, with records and characters
+    // cut between portions: every fragment arrives, in order, and the end.
+    void aLargeReadIsParsedAPortionAtATime_data()
+    {
+        QTest::addColumn<bool>("fromDevice");
+        QTest::newRow("read from the reply") << true;
+        QTest::newRow("handed over whole") << false;
+    }
+    void aLargeReadIsParsedAPortionAtATime()
+    {
+        QFETCH(bool, fromDevice);
+        // Feeds the decoder and notes the largest piece it was given.
+        struct NotingDecoder {
+            ServiceStreamDecoder decoder;
+            qsizetype largest = 0;
+            QList<StreamEvent> feed(QByteArrayView bytes)
+            {
+                largest = std::max(largest, bytes.size());
+                return decoder.feed(bytes);
+            }
+        } parser;
+        QByteArray body;
+        QString expected;
+        for (int i = 0; body.size() < 3 * 1024 * 1024; ++i) {
+            const QString text = QStringLiteral("Piece %1 of a long reply, 世界 ✓ \U0001F600. ").arg(i);
+            body += content(text.toUtf8());
+            expected += text;
+        }
+        body += end(9);
+        QString received;
+        qint64 tokens = 0;
+        StreamDelivery delivery({[&](const QString &fragment) { received += fragment; },
+                                 [](std::exception_ptr) { QFAIL("the stream failed"); },
+                                 [&](qint64 done) { tokens = done; }});
+        if (fromDevice) {
+            QBuffer reply(&body);
+            QVERIFY(reply.open(QIODevice::ReadOnly));
+            QVERIFY(delivery.deliverUnread(&reply, parser));
+        } else {
+            QVERIFY(delivery.deliverInPortions(body, parser));
+        }
+        QVERIFY(parser.largest <= streamParsePortion);
+        QCOMPARE(received, expected);
+        QCOMPARE(tokens, 9);
     }
 
     void invalidUtf8IsAnError()

@@ -145,6 +145,61 @@ private slots:
         QCOMPARE(MessageProvider::messageOf(store.latestMessage().front()), message);
     }
 
+    // The stored JSON is written byte for byte as the JSON library writes the message (as it was
+    // always stored), for any text: quotes, backslashes, every control character, emoji and CJK,
+    // lone surrogates, and characters on either side of where a long text is converted a piece
+    // at a time; with every other member beside the text, and for a kind without a text.
+    void storedJsonIsWrittenAsTheJsonLibraryWritesIt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("isText");
+        QString controls;
+        for (char16_t c = 0; c < 0x20; ++c)
+            controls += QChar(c);
+        controls += QChar(0x7F);
+        const QString emoji = QStringLiteral("\U0001F600\U0001F469\u200D\U0001F4BB");
+        QTest::newRow("quotes and backslashes") << R"(say "hi" \ path\to\file \" \\ / \u0041)" << true;
+        QTest::newRow("control characters") << controls + QStringLiteral("after") << true;
+        QTest::newRow("emoji and CJK") << QStringLiteral("中文的回答 ") + emoji + QStringLiteral(" 日本語 한국어 é ß") << true;
+        QTest::newRow("lone surrogates") << QString(QChar(0xD800)) + "\n" + QChar(0xDC00) + "x" + QChar(0xDBFF) << true;
+        QTest::newRow("empty") << QString() << true;
+        for (qsizetype at : {4095, 4096, 4097}) {
+            QString text(at, QLatin1Char('a'));
+            text += emoji + QStringLiteral("中\"\n") + QString(5000, QChar(0x4E2D)) + QChar(0xD83D);
+            QTest::newRow(qPrintable(QStringLiteral("long, emoji at %1").arg(at))) << text << true;
+        }
+        QTest::newRow("not a text") << QString() << false;
+    }
+    void storedJsonIsWrittenAsTheJsonLibraryWritesIt()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, isText);
+        ChatMessage replied = textMessage("m0", QStringLiteral("the \"question\"\n"));
+        ChatMessage message = textMessage("m1", text);
+        message.author.firstName = QStringLiteral("Ä \"name\"");
+        message.author.metadata = nlohmann::ordered_json{{"note", "a\tb"}, {"n", 2}};
+        message.metadata = nlohmann::ordered_json{{"tips", "12 tokens…"}};
+        message.status = ChatMessageStatus::sent;
+        message.remoteId = QStringLiteral("r1");
+        message.roomId = QStringLiteral("room");
+        message.showStatus = false;
+        message.updatedAt = 1700000000999;
+        message.repliedMessage = std::make_shared<const ChatMessage>(replied);
+        message.previewData = nlohmann::ordered_json{{"title", "A \"page\" \u00e9"}, {"link", "https://example.org/?a=1&b=2"}};
+        if (!isText) {
+            message.type = ChatMessageType::file;
+            message.otherMembers = nlohmann::ordered_json{{"name", "report.pdf"}, {"size", 12345}, {"text", "kept"}};
+        }
+        const std::string libraryJson =
+            message.toJsonValue().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        const QByteArray expected(libraryJson.data(), qsizetype(libraryJson.size()));
+        QCOMPARE(message.toJson(), expected);
+
+        const qint64 id = MessageProvider("c1").insertMessage(message, {});
+        QCOMPARE(m_fixture.sqlValue(QString("SELECT hex(msg) FROM chat_detail WHERE id = %1").arg(id)).toLatin1(),
+                 expected.toHex().toUpper());
+    }
+
     void shortMessageUpdatesTheChatListRowFirst_data()
     {
         QTest::addColumn<QString>("shortMsg");

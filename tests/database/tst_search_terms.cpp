@@ -7,6 +7,7 @@
 #include "database/MessageTextFunction.h"
 #include "database/SearchTerms.h"
 #include "database/SearchTokenScanner.h"
+#include "database/SqliteConnection.h"
 
 #include <QTest>
 
@@ -44,6 +45,8 @@ private slots:
         QTest::newRow("escapes") << QByteArray("{\"text\":\"q\\\"\\\\\\/\\n\\t\\u00e9\\ud83d\\ude00\"}")
                                  << QString::fromUtf8("q\"\\/\n\t\u00e9\U0001F600");
         QTest::newRow("lone surrogate") << QByteArray("{\"text\":\"a\\ud800b\"}") << QString::fromUtf8("a\uFFFDb");
+        QTest::newRow("a zero inside") << QByteArray("{\"text\":\"a\\u0000b\"}") << QString(QStringLiteral("a") + QChar(0) + "b");
+        QTest::newRow("empty") << QByteArray("{\"text\":\"\"}") << QString("");
         QTest::newRow("after nested values")
             << QByteArray("{\"author\":{\"id\":\"111\",\"n\":\"}{\\\"\"},\"l\":[1,[2,\"]\"]],\"ok\":true,\"n\":-1.5e3,\"text\":\"found\"}")
             << "found";
@@ -66,6 +69,19 @@ private slots:
         QCOMPARE(found.has_value(), !text.isNull());
         if (found)
             QCOMPARE(QString::fromStdString(*found), text);
+
+        // The same through SQL, as the index takes it: the text whole, or NULL.
+        SqliteConnection connection(QStringLiteral(":memory:"));
+        MessageTextFunction::registerWith(connection.handle());
+        const std::vector<SqlRow> rows = connection.query(
+            QStringLiteral("SELECT message_text(?1), typeof(message_text(?1)), length(CAST(message_text(?1) AS BLOB))"),
+            {SqlValue(json)});
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(std::get<QString>(rows[0][1]), text.isNull() ? QString("null") : QString("text"));
+        if (!text.isNull()) {
+            QCOMPARE(std::get<QString>(rows[0][0]), text);
+            QCOMPARE(std::get<qint64>(rows[0][2]), qint64(text.toUtf8().size()));
+        }
     }
 
     // A record as the program stores it gives back its text exactly.

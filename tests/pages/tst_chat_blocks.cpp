@@ -33,6 +33,10 @@ QString mixedLongReply()
     while (text.size() < 60000)
         text += QStringLiteral("A sentence in one very long line without a line end. ");
     text += QStringLiteral("\n\n- a\n- b\n\n");
+    // Short paragraphs and lists that run together into rows, with code between them.
+    for (int i = 0; i < 300; ++i)
+        text += QStringLiteral("Paragraph %1 with **bold**.\n\n- point\n- point\n\n").arg(i)
+            + (i % 40 == 0 ? QStringLiteral("```\ncode %1\n```\n\n").arg(i) : QString());
     for (int i = 0; i < 400; ++i)
         text += QStringLiteral("> quoted line %1\n").arg(i) + (i % 50 == 0 ? QStringLiteral("a lazy line\n") : QString());
     text += QStringLiteral("\nIntro:\n| n | square |\n|---|---|\n");
@@ -55,6 +59,14 @@ QString kindMark(const MarkdownBlock &block)
         break;
     }
     return {};
+}
+
+// The rows of a text cut whole, at once.
+std::vector<MarkdownBlock> rowsOfWhole(const QString &text)
+{
+    std::vector<MarkdownBlock> rows;
+    MarkdownBlocks::appendRows(rows, MarkdownBlocks::split(text));
+    return rows;
 }
 
 QStringList blockTexts(const QString &text)
@@ -192,7 +204,7 @@ private slots:
                 break;
         }
         QTRY_VERIFY(model.isComplete());
-        QCOMPARE(model.blocks(), MarkdownBlocks::split(text));
+        QCOMPARE(model.rows(), rowsOfWhole(text));
         MarkdownBlockModel whole;
         whole.setText(text);
         QTRY_VERIFY(whole.isComplete());
@@ -228,7 +240,7 @@ private slots:
         }
         growing->publish();
         QTRY_VERIFY(model.isComplete());
-        QCOMPARE(model.blocks(), MarkdownBlocks::split(text));
+        QCOMPARE(model.rows(), rowsOfWhole(text));
         MarkdownBlockModel whole;
         whole.setText(text);
         QTRY_VERIFY(whole.isComplete());
@@ -334,9 +346,9 @@ private slots:
         QCOMPARE(shownRows, bodyRows);
         const QString last = model.index(model.rowCount() - 1).data(MarkdownBlockModel::BlockTextRole).toString();
         QCOMPARE(last, QString("After the table."));
-        for (const MarkdownBlock &block : model.blocks()) {
-            if (block.kind == MarkdownBlock::Kind::table)
-                QCOMPARE(block.tableHeader, block.opensBlock ? QString() : header);
+        for (const MarkdownBlock &row : model.rows()) {
+            if (row.kind == MarkdownBlock::Kind::table)
+                QCOMPARE(row.tableHeader, row.opensBlock ? QString() : header);
         }
     }
 
@@ -363,7 +375,7 @@ private slots:
         QTRY_VERIFY(model.isComplete());
         QCOMPARE(model.cutLength(), text.size());
         QVERIFY(steps >= 12);
-        QCOMPARE(model.blocks(), MarkdownBlocks::split(text));
+        QCOMPARE(model.rows(), rowsOfWhole(text));
     }
 
     void quoteBodyDropsTheMarkers()
@@ -412,6 +424,30 @@ private slots:
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.index(0).data(MarkdownBlockModel::BlockTextRole).toString(), "other");
         QVERIFY(inserted.count() >= 2);
+    }
+
+    // The last row is cut again from its start as the text grows: when its first block turns out
+    // shorter (a fence arrives on its last line), that block runs on into the row before, which is
+    // reported as changed and shows it.
+    void aLastRowThatRunsOnIntoTheRowBeforeIsReported()
+    {
+        QString first;
+        while (first.size() < MarkdownBlocks::maxBlockLength - 6)
+            first += QStringLiteral("word ");
+        first = first.left(MarkdownBlocks::maxBlockLength - 6);
+        MarkdownBlockModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setText(first + QStringLiteral("\n\nPa\n``"));
+        QCOMPARE(model.rowCount(), 2);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        model.setText(first + QStringLiteral("\n\nPa\n```\ncode"));
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.index(0).data(MarkdownBlockModel::BlockTextRole).toString(), first + QStringLiteral("\n\nPa"));
+        QCOMPARE(model.index(1).data(MarkdownBlockModel::BlockTextRole).toString(), QString("code"));
+        QList<int> changedRows;
+        for (const QList<QVariant> &arguments : changed)
+            changedRows << arguments.at(0).toModelIndex().row();
+        QCOMPARE(changedRows, QList<int>({0, 1}));
     }
 
     // Text blocks next to each other are one row, up to the length of a block; a code block, a
