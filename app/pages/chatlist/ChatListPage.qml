@@ -100,12 +100,16 @@ Page {
             height: 36
             cursorShape: Qt.PointingHandCursor
             onClicked: pageState.addChat()
-            Text {
-                anchors.centerIn: parent
-                text: "+"
-                color: ThemeHost.colors.textColor
-                font.pixelSize: 28
-                font.weight: Font.Light
+            // A thin plus of two lines: a light weight of the text font would map a font file
+            // of its own for this one glyph.
+            Item {
+                objectName: "addPlus"
+                x: 7
+                y: 9
+                width: 18
+                height: 18
+                Rectangle { x: 8.75; width: 1.5; height: parent.height; color: ThemeHost.colors.textColor }
+                Rectangle { y: 8.25; width: parent.width; height: 1.5; color: ThemeHost.colors.textColor }
             }
         }
     }
