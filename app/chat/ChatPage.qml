@@ -81,15 +81,21 @@ Page {
         implicitHeight: 56
         color: page.dark ? "#131313" : "white"
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: ThemeHost.colors.dividerColor }
-        NavigationIcon {
+        // Phones only. Loaded by address: naming the icon's type here would load its drawing
+        // module with every chat, also on desktops, where the chat has no back button.
+        Loader {
             objectName: "backButton"
-            visible: page.showBack
+            active: page.showBack
+            visible: active
             anchors.left: parent.left
             anchors.leftMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            kind: "back"
-            color: ThemeHost.colors.textColor
-            onClicked: XRouter.popRoute(page.routeKey)
+            source: "qrc:/Norvo/NavigationIcon.qml"
+            onLoaded: {
+                item.kind = "back"
+                item.color = Qt.binding(() => ThemeHost.colors.textColor)
+                item.clicked.connect(() => XRouter.popRoute(page.routeKey))
+            }
         }
         MouseArea {
             objectName: "titleArea"
