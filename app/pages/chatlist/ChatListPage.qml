@@ -105,12 +105,12 @@ Page {
             // of its own for this one glyph.
             Item {
                 objectName: "addPlus"
-                x: 7
+                x: 8
                 y: 9
                 width: 18
                 height: 18
-                Rectangle { x: 8.75; width: 1.5; height: parent.height; color: ThemeHost.colors.textColor }
-                Rectangle { y: 8.25; width: parent.width; height: 1.5; color: ThemeHost.colors.textColor }
+                Rectangle { x: 9; width: 1; height: parent.height; color: ThemeHost.colors.textColor }
+                Rectangle { y: 8; width: parent.width; height: 1; color: ThemeHost.colors.textColor }
             }
         }
     }
