@@ -81,15 +81,21 @@ Page {
         implicitHeight: 56
         color: page.dark ? "#131313" : "white"
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 0.5; color: ThemeHost.colors.dividerColor }
-        NavigationIcon {
+        // Phones only. Loaded by address: naming the icon's type here would load its drawing
+        // module with every chat, also on desktops, where the chat has no back button.
+        Loader {
             objectName: "backButton"
-            visible: page.showBack
+            active: page.showBack
+            visible: active
             anchors.left: parent.left
             anchors.leftMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            kind: "back"
-            color: ThemeHost.colors.textColor
-            onClicked: XRouter.popRoute(page.routeKey)
+            source: "qrc:/Norvo/NavigationIcon.qml"
+            onLoaded: {
+                item.kind = "back"
+                item.color = Qt.binding(() => ThemeHost.colors.textColor)
+                item.clicked.connect(() => XRouter.popRoute(page.routeKey))
+            }
         }
         MouseArea {
             objectName: "titleArea"
@@ -97,7 +103,10 @@ Page {
             width: parent.width - 2 * Math.max(clearButton.width + exportButton.width + 8, 48)
             height: parent.height
             cursorShape: Qt.PointingHandCursor
-            onClicked: page.settingsId = Dialogs.showNorvoContentDialog(settingsPanel, {}, page.dark ? "#131313" : "white")
+            // Built from its own file at the first opening: its controls are loaded only then.
+            onClicked: page.settingsId = Dialogs.showNorvoContentDialog("qrc:/Norvo/ChatSettingsPanel.qml",
+                                                                        { "pageState": pageState },
+                                                                        page.dark ? "#131313" : "white")
             Column {
                 id: titleColumn
                 anchors.centerIn: parent
@@ -292,8 +301,9 @@ Page {
                 // Replies shown from history ask for their link's preview when they first appear.
                 Component.onCompleted: if (!isUser) pageState.requestLinkPreview(messageId)
                 readonly property real headerHeight: dateHeader ? 34 : (grouped ? -10 : 0)
-                readonly property Item bubble: isUser ? userBubble : agentBubble
-                readonly property real bubbleRight: isUser ? userBubble.x + userBubble.width : agentColumn.x + agentBubble.x + agentBubble.width
+                // A row holds the question's bubble or the reply's column, never both.
+                readonly property Item bubble: isUser ? userBubble.item : (agentColumn.item ? agentColumn.item.bubble : null)
+                readonly property real bubbleRight: isUser ? userBubble.x + userBubble.width : agentColumn.x + (bubble ? bubble.x + bubble.width : 0)
                 readonly property real bubbleTop: isUser ? userBubble.y : agentColumn.y
                 // Set by the toolbar, which comes and goes with the pointer (not bound: that would loop).
                 property bool toolbarHovered: false
@@ -301,7 +311,7 @@ Page {
                 // The pointed message draws over its neighbours: its toolbar reaches into the gap.
                 z: pointed ? 1 : 0
                 width: ListView.view.width
-                implicitHeight: headerHeight + (isUser ? userBubble.height : agentColumn.implicitHeight)
+                implicitHeight: headerHeight + (isUser ? userBubble.height : agentColumn.height)
 
                 // The message a search result opened the chat at, for a moment.
                 Rectangle {
@@ -327,32 +337,35 @@ Page {
                     font.pixelSize: 12
                 }
 
-                Rectangle {
+                Loader {
                     id: userBubble
-                    visible: bubbleRow.isUser
+                    active: bubbleRow.isUser
                     anchors.right: parent.right
                     anchors.rightMargin: 16
                     y: Math.max(0, bubbleRow.headerHeight)
-                    width: Math.min(userText.implicitWidth + 28, bubbleRow.width * 0.75)
-                    height: userText.implicitHeight + 20
-                    radius: 14
-                    color: bubbleRow.onlyEmoji ? "transparent" : page.accent
-                    TextEdit {
-                        id: userText
-                        x: 14
-                        y: 10
-                        width: parent.width - 28
-                        readOnly: true
-                        selectByMouse: true
-                        textFormat: TextEdit.PlainText
-                        wrapMode: TextEdit.Wrap
-                        text: bubbleRow.isUser ? bubbleRow.text : ""
-                        color: "white"
-                        font.pixelSize: bubbleRow.onlyEmoji ? 40 : DeviceSettings.messageFontSize
-                        persistentSelection: true
+                    sourceComponent: Rectangle {
+                        id: questionBubble
+                        width: Math.min(userText.implicitWidth + 28, bubbleRow.width * 0.75)
+                        height: userText.implicitHeight + 20
+                        radius: 14
+                        color: bubbleRow.onlyEmoji ? "transparent" : page.accent
+                        TextEdit {
+                            id: userText
+                            x: 14
+                            y: 10
+                            width: parent.width - 28
+                            readOnly: true
+                            selectByMouse: true
+                            textFormat: TextEdit.PlainText
+                            wrapMode: TextEdit.Wrap
+                            text: bubbleRow.text
+                            color: "white"
+                            font.pixelSize: bubbleRow.onlyEmoji ? 40 : DeviceSettings.messageFontSize
+                            persistentSelection: true
+                        }
+                        // Dragging on the text selects it rather than scrolling the conversation.
+                        ReplySelection { anchors.fill: parent; target: questionBubble }
                     }
-                    // Dragging on the text selects it rather than scrolling the conversation.
-                    ReplySelection { anchors.fill: parent; target: userBubble }
                 }
 
                 HoverHandler { id: rowHover; enabled: pageState.desktopStyle }
@@ -360,14 +373,16 @@ Page {
                 // message and only watches the press (a passive grab), so it sees it before the
                 // text, which takes it to select, and a short tap or a drag still reaches the text.
                 // The menu opens where the finger is (a touch screen has no cursor to open at).
-                Item {
-                    id: longPressArea
-                    visible: !pageState.desktopStyle
+                Loader {
+                    active: !pageState.desktopStyle
                     anchors.fill: parent
                     z: 3
-                    TapHandler {
-                        id: longPress
-                        onLongPressed: messageMenu.item.popup(longPressArea, longPress.point.position.x, longPress.point.position.y)
+                    sourceComponent: Item {
+                        id: longPressArea
+                        TapHandler {
+                            id: longPress
+                            onLongPressed: messageMenu.item.popup(longPressArea, longPress.point.position.x, longPress.point.position.y)
+                        }
                     }
                 }
                 Loader {
@@ -420,70 +435,78 @@ Page {
                     }
                 }
 
-                Row {
+                Loader {
                     id: agentColumn
-                    visible: !bubbleRow.isUser
+                    active: !bubbleRow.isUser
                     x: 16
                     y: Math.max(0, bubbleRow.headerHeight)
-                    spacing: 10
-                    Rectangle {
-                        opacity: bubbleRow.grouped ? 0 : 1
-                        width: 32
-                        height: 32
-                        radius: 8
-                        color: page.accent
-                        Text { anchors.centerIn: parent; text: bubbleRow.avatarLetter; color: "white"; font.pixelSize: 15; font.bold: true }
-                    }
-                    Rectangle {
-                        id: agentBubble
-                        width: Math.min(bubbleRow.width - 32 - 10 - 32, 760)
-                        implicitHeight: agentBody.implicitHeight + 24
-                        height: implicitHeight
-                        radius: 14
-                        color: page.dark ? "#1F1F1F" : "#F2F3F5"
-                        Column {
-                            id: agentBody
-                            x: 14
-                            y: 12
-                            width: parent.width - 28
-                            spacing: 6
-                            Loader {
-                                width: parent.width
-                                active: !bubbleRow.isUser
-                                sourceComponent: bubbleRow.onlyEmoji ? emojiText : markdownText
-                                Component {
-                                    id: markdownText
-                                    MarkdownMessage {
-                                        width: agentBody.width
-                                        // The message sits at the top of the bubble's body.
-                                        viewTop: conversation.contentY - bubbleRow.y - agentColumn.y - agentBody.y
-                                        viewBottom: viewTop + conversation.height
-                                        text: bubbleRow.text
-                                        growingText: bubbleRow.growingText
-                                        dark: page.dark
-                                        fontSize: DeviceSettings.messageFontSize
-                                        codeFontSize: DeviceSettings.codeFontSize
+                    sourceComponent: Row {
+                        readonly property Item bubble: agentBubble
+                        spacing: 10
+                        Rectangle {
+                            opacity: bubbleRow.grouped ? 0 : 1
+                            width: 32
+                            height: 32
+                            radius: 8
+                            color: page.accent
+                            Text { anchors.centerIn: parent; text: bubbleRow.avatarLetter; color: "white"; font.pixelSize: 15; font.bold: true }
+                        }
+                        Rectangle {
+                            id: agentBubble
+                            width: Math.min(bubbleRow.width - 32 - 10 - 32, 760)
+                            implicitHeight: agentBody.implicitHeight + 24
+                            height: implicitHeight
+                            radius: 14
+                            color: page.dark ? "#1F1F1F" : "#F2F3F5"
+                            Column {
+                                id: agentBody
+                                x: 14
+                                y: 12
+                                width: parent.width - 28
+                                spacing: 6
+                                Loader {
+                                    width: parent.width
+                                    sourceComponent: bubbleRow.onlyEmoji ? emojiText : markdownText
+                                    Component {
+                                        id: markdownText
+                                        MarkdownMessage {
+                                            width: agentBody.width
+                                            // The message sits at the top of the bubble's body.
+                                            viewTop: conversation.contentY - bubbleRow.y - agentColumn.y - agentBody.y
+                                            viewBottom: viewTop + conversation.height
+                                            text: bubbleRow.text
+                                            growingText: bubbleRow.growingText
+                                            dark: page.dark
+                                            fontSize: DeviceSettings.messageFontSize
+                                            codeFontSize: DeviceSettings.codeFontSize
+                                        }
+                                    }
+                                    Component {
+                                        id: emojiText
+                                        TextEdit { text: bubbleRow.text; readOnly: true; selectByMouse: true; font.pixelSize: 40 }
                                     }
                                 }
-                                Component {
-                                    id: emojiText
-                                    TextEdit { text: bubbleRow.text; readOnly: true; selectByMouse: true; font.pixelSize: 40 }
+                                // Most replies link to no page: the card is made for those that do.
+                                Loader {
+                                    width: parent.width
+                                    active: !!bubbleRow.previewData
+                                    visible: status === Loader.Ready && item.hasPreview
+                                    sourceComponent: LinkPreviewCard {
+                                        objectName: "linkPreview"
+                                        width: parent.width
+                                        preview: bubbleRow.previewData
+                                        dark: page.dark
+                                    }
                                 }
-                            }
-                            LinkPreviewCard {
-                                objectName: "linkPreview"
-                                width: parent.width
-                                preview: bubbleRow.previewData
-                                dark: page.dark
-                            }
-                            Text {
-                                objectName: "tipsLine"
-                                visible: bubbleRow.tips.length > 0
-                                width: parent.width
-                                horizontalAlignment: Text.AlignRight
-                                text: bubbleRow.tips
-                                color: "#8A8A8A"
-                                font.pixelSize: 13
+                                Text {
+                                    objectName: "tipsLine"
+                                    visible: bubbleRow.tips.length > 0
+                                    width: parent.width
+                                    horizontalAlignment: Text.AlignRight
+                                    text: bubbleRow.tips
+                                    color: "#8A8A8A"
+                                    font.pixelSize: 13
+                                }
                             }
                         }
                     }
@@ -723,87 +746,6 @@ Page {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
             onClicked: pageState.jumpToLatest()
-        }
-    }
-
-    Component {
-        id: settingsPanel
-        Rectangle {
-            readonly property bool showPrompt: pageState.promptTitle.length > 0
-            implicitWidth: 480
-            implicitHeight: settingsColumn.implicitHeight + 40
-            radius: 10
-            color: page.dark ? "#131313" : "white"
-            // The sliders and the switch in the theme's blue (the style's own accent is another colour).
-            Material.accent: ThemeHost.colors.accentColor
-            // Taller than the window (the own-key model choice adds to it): the content scrolls.
-            Flickable {
-                id: settingsScroller
-                objectName: "settingsScroller"
-                anchors.fill: parent
-                contentWidth: width
-                contentHeight: settingsColumn.implicitHeight + 40
-                flickableDirection: Flickable.VerticalFlick
-                boundsBehavior: Flickable.StopAtBounds
-                clip: true
-                ScrollBar.vertical: ScrollBar {}
-                ColumnLayout {
-                    id: settingsColumn
-                    x: 20
-                    y: 20
-                    width: settingsScroller.width - 40
-                    spacing: 12
-                    RowLayout {
-                        Layout.fillWidth: true
-                        Text { Layout.fillWidth: true; text: NorvoLocalManager.texts.setting; color: ThemeHost.colors.textColor; font.pixelSize: 18; font.bold: true }
-                        NavigationIcon { kind: "close"; color: ThemeHost.colors.textColor; onClicked: Dialogs.close(page.settingsId) }
-                    }
-                    Text { visible: showPrompt; text: "Prompt"; color: ThemeHost.colors.textColor; font.pixelSize: 14; font.bold: true }
-                    Rectangle {
-                        visible: showPrompt
-                        Layout.fillWidth: true
-                        implicitHeight: 40
-                        radius: 8
-                        color: ThemeHost.colors.fieldColor
-                        Text { anchors.left: parent.left; anchors.leftMargin: 12; anchors.verticalCenter: parent.verticalCenter; text: pageState.promptTitle; color: ThemeHost.colors.textColor; font.pixelSize: 14 }
-                        Text { anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter; text: "›"; color: ThemeHost.colors.secondaryTextColor; font.pixelSize: 20 }
-                        MouseArea { objectName: "settingsPromptRow"; anchors.fill: parent; onClicked: { Dialogs.close(page.settingsId); pageState.openPromptEditor() } }
-                    }
-                    Text { text: NorvoLocalManager.texts.limitation; color: ThemeHost.colors.textColor; font.pixelSize: 14; font.bold: true }
-                    RowLayout {
-                        Layout.fillWidth: true
-                        Text { Layout.fillWidth: true; text: "max_tokens"; color: ThemeHost.colors.textColor; font.pixelSize: 14 }
-                        Rectangle {
-                            implicitWidth: tokensText.implicitWidth + 20
-                            implicitHeight: 28
-                            radius: 6
-                            color: ThemeHost.colors.fieldColor
-                            Text { id: tokensText; anchors.centerIn: parent; text: pageState.maxTokens; color: ThemeHost.colors.textColor; font.pixelSize: 14 }
-                        }
-                    }
-                    Slider {
-                        id: slider
-                        objectName: "maxTokensSlider"
-                        Layout.fillWidth: true
-                        from: 0
-                        to: 1
-                        value: pageState.sliderPosition
-                        onMoved: pageState.setSliderPosition(value)
-                        background: Rectangle {
-                            x: slider.leftPadding
-                            y: slider.topPadding + slider.availableHeight / 2 - 2
-                            width: slider.availableWidth
-                            height: 4
-                            radius: 2
-                            color: ThemeHost.colors.trackColor
-                            Rectangle { width: slider.visualPosition * parent.width; height: parent.height; radius: 2; color: page.accent }
-                        }
-                    }
-                    Text { Layout.fillWidth: true; wrapMode: Text.Wrap; text: NorvoLocalManager.texts.maxTokens; color: ThemeHost.colors.secondaryTextColor; font.pixelSize: 12 }
-                    ChatModelSection { Layout.fillWidth: true; settings: pageState.modelSettings }
-                    PanelButton { objectName: "settingsSave"; Layout.fillWidth: true; text: NorvoLocalManager.texts.save; onClicked: pageState.saveMaxTokens() }
-                }
-            }
         }
     }
 }

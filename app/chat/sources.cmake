@@ -34,6 +34,7 @@ set(chat_SOURCES
 set(chat_QML
     ChatModelSection.qml
     ChatPage.qml
+    ChatSettingsPanel.qml
     CodeBlock.qml
     LinkPreviewCard.qml
     MarkdownMessage.qml

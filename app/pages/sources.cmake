@@ -8,6 +8,7 @@ set(pages_SOURCES
     chatlist/SearchSnippet.cpp chatlist/SearchSnippet.h
 )
 set(pages_QML
+    chatlist/ChatAddSheet.qml
     chatlist/ChatListPage.qml
     chatlist/ChatSearchBar.qml
     chatlist/ChatSearchResults.qml

@@ -18,6 +18,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -190,6 +191,31 @@ private slots:
         saveScreenshot(QStringLiteral("home-%1-%2-%3").arg(windowWidth).arg(action, dark ? "dark" : "light"));
     }
 
+    void addButtonDrawsAPlus_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    // The list's add button shows a thin plus: one column and one row of the button drawn in a
+    // colour that stands out from the title bar's, and little else.
+    void addButtonDrawsAPlus()
+    {
+        QFETCH(bool, dark);
+        dark ? ThemeHost::instance().setDark() : ThemeHost::instance().setLight();
+        QVERIFY(showHomeWithLongChat(1080));
+        QQuickItem *button = m_view->waitForItem("addButton");
+        QVERIFY(button);
+        QTRY_VERIFY(OffscreenQuickWindow::isShown(button) && button->width() > 20);
+        const QRect area = button->mapRectToScene(QRectF(0, 0, button->width(), button->height())).toRect();
+        Marks marks;
+        QTRY_VERIFY_WITH_TIMEOUT((marks = marksOn(m_view->window()->grabWindow().copy(area))).longestColumn >= 16
+                                     && marks.longestRow >= 16,
+                                 5000);
+        QVERIFY2(marks.total < 100, qPrintable(QString::number(marks.total))); // two lines, not a filled shape
+    }
+
     void dividerAndCollapseAreRemembered()
     {
         QVERIFY(showHomeWithLongChat(1080));
@@ -313,6 +339,32 @@ private:
         at.setX(x);
         QTest::mouseMove(window, at);
         QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+    }
+
+    // The pixels of `frame` that stand out from its top left corner's colour: the longest column
+    // and row of them, and how many there are.
+    struct Marks {
+        int longestColumn = 0;
+        int longestRow = 0;
+        int total = 0;
+    };
+    static Marks marksOn(const QImage &frame)
+    {
+        const int background = frame.pixelColor(1, 1).lightness();
+        std::vector<int> columns(frame.width()), rows(frame.height());
+        Marks marks;
+        for (int y = 0; y < frame.height(); ++y) {
+            for (int x = 0; x < frame.width(); ++x) {
+                if (qAbs(frame.pixelColor(x, y).lightness() - background) > 100) {
+                    ++columns[x];
+                    ++rows[y];
+                    ++marks.total;
+                }
+            }
+        }
+        marks.longestColumn = columns.empty() ? 0 : *std::max_element(columns.begin(), columns.end());
+        marks.longestRow = rows.empty() ? 0 : *std::max_element(rows.begin(), rows.end());
+        return marks;
     }
 
     // Keeps a grab for a look when NORVO_SCREENSHOT_DIR names a folder.

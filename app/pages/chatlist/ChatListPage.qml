@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Norvo
 
 // The list of the signed-in user's chats: title bar, rows (swipe or right-click to delete), the
@@ -31,7 +30,9 @@ Page {
         id: pageState
         routeKey: page.routeKey
         pointerOverList: listHover.hovered
-        onAddSheetRequested: page.sheetId = Dialogs.showNorvoEditContentDialog(addSheet, {})
+        // Built from its own file when first asked for: the list does not load the sheet's controls.
+        onAddSheetRequested: page.sheetId = Dialogs.showNorvoEditContentDialog("qrc:/Norvo/ChatAddSheet.qml",
+                                                                               { "pageState": pageState })
         onAddSheetCloseRequested: if (page.sheetId >= 0) Dialogs.close(page.sheetId)
         onRowMenuRequested: {
             rowMenu.active = true
@@ -100,12 +101,16 @@ Page {
             height: 36
             cursorShape: Qt.PointingHandCursor
             onClicked: pageState.addChat()
-            Text {
-                anchors.centerIn: parent
-                text: "+"
-                color: ThemeHost.colors.textColor
-                font.pixelSize: 28
-                font.weight: Font.Light
+            // A thin plus of two lines: a light weight of the text font would map a font file
+            // of its own for this one glyph.
+            Item {
+                objectName: "addPlus"
+                x: 8
+                y: 9
+                width: 18
+                height: 18
+                Rectangle { x: 9; width: 1; height: parent.height; color: ThemeHost.colors.textColor }
+                Rectangle { y: 8; width: parent.width; height: 1; color: ThemeHost.colors.textColor }
             }
         }
     }
@@ -321,176 +326,6 @@ Page {
                 font.weight: Font.DemiBold
             }
             MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: pageState.addChat() }
-        }
-    }
-
-    Component {
-        id: addSheet
-        Rectangle {
-            id: sheet
-            implicitWidth: 480
-            implicitHeight: pageState.promptChoices.length > 0 ? 325 : 350
-            radius: 10
-            color: ThemeHost.colors.sheetColor
-            Component.onDestruction: pageState.sheetClosed()
-
-            // Name page.
-            ColumnLayout {
-                objectName: "namePage"
-                anchors.fill: parent
-                anchors.margins: 20
-                spacing: 10
-                visible: pageState.sheetPage === 0
-                Item {
-                    Layout.fillWidth: true
-                    implicitHeight: 32
-                    Text {
-                        anchors.centerIn: parent
-                        text: NorvoLocalManager.texts.chatListAddChatTitle
-                        color: ThemeHost.colors.textColor
-                        font.pixelSize: 18
-                        font.bold: true
-                    }
-                    NavigationIcon {
-                        objectName: "sheetClose"
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        kind: "close"
-                        color: ThemeHost.colors.textColor
-                        onClicked: Dialogs.close(page.sheetId)
-                    }
-                }
-                Text { text: NorvoLocalManager.texts.chatListAddChatName; color: ThemeHost.colors.textColor; font.pixelSize: 14 }
-                TextField {
-                    id: nameField
-                    objectName: "nameField"
-                    Layout.fillWidth: true
-                    placeholderText: NorvoLocalManager.texts.chatListAddChatNamePlace
-                    onPressed: pageState.nameEditing = true
-                    // Return adds the chat, as the button below does.
-                    onAccepted: {
-                        pageState.nameEditing = false
-                        pageState.commitAddChat(text)
-                    }
-                    // The sheet opens ready for the name: typing goes here at once.
-                    Component.onCompleted: forceActiveFocus()
-                    rightPadding: clearName.visible ? 36 : 12
-                    NavigationIcon {
-                        id: clearName
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        visible: pageState.nameEditing && nameField.text.length > 0
-                        kind: "close"
-                        color: ThemeHost.colors.secondaryTextColor
-                        onClicked: nameField.clear()
-                    }
-                }
-                Text { text: NorvoLocalManager.texts.chatListAddChatPrompt; color: ThemeHost.colors.textColor; font.pixelSize: 14 }
-                Rectangle {
-                    objectName: "promptSelector"
-                    Layout.fillWidth: true
-                    implicitHeight: 40
-                    radius: 8
-                    color: ThemeHost.colors.fieldColor
-                    Text {
-                        objectName: "promptSelectorText"
-                        anchors.left: parent.left
-                        anchors.leftMargin: 12
-                        anchors.right: arrow.left
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: pageState.chosenPromptTitle
-                        elide: Text.ElideRight
-                        color: ThemeHost.colors.textColor
-                        font.pixelSize: 14
-                    }
-                    Text {
-                        id: arrow
-                        anchors.right: parent.right
-                        anchors.rightMargin: 12
-                        anchors.verticalCenter: parent.verticalCenter
-                        visible: pageState.promptChoices.length > 0
-                        text: "›"
-                        color: ThemeHost.colors.secondaryTextColor
-                        font.pixelSize: 20
-                    }
-                    MouseArea { anchors.fill: parent; onClicked: pageState.openPromptPage() }
-                }
-                Text {
-                    Layout.fillWidth: true
-                    visible: pageState.promptChoices.length === 0
-                    wrapMode: Text.Wrap
-                    textFormat: Text.StyledText
-                    color: ThemeHost.colors.secondaryTextColor
-                    font.pixelSize: 12
-                    linkColor: ThemeHost.colors.accentColor
-                    text: NorvoLocalManager.texts.chatListAddChatPromptTips + " <a href=\"prompts\"><u>" + NorvoLocalManager.texts.chatListAddChatPromptTipsClick + "</u></a>"
-                    onLinkActivated: pageState.goCheckPrompts()
-                }
-                Item { Layout.fillHeight: true }
-                PanelButton {
-                    objectName: "addChatButton"
-                    Layout.fillWidth: true
-                    text: NorvoLocalManager.texts.chatListAddChatAdd
-                    onClicked: pageState.commitAddChat(nameField.text)
-                }
-            }
-
-            // Prompt page.
-            ColumnLayout {
-                objectName: "promptPage"
-                anchors.fill: parent
-                anchors.margins: 20
-                spacing: 10
-                visible: pageState.sheetPage === 1
-                Item {
-                    Layout.fillWidth: true
-                    implicitHeight: 32
-                    Text {
-                        anchors.centerIn: parent
-                        text: NorvoLocalManager.texts.chatListAddChatPromptListTitle
-                        color: ThemeHost.colors.textColor
-                        font.pixelSize: 18
-                        font.bold: true
-                    }
-                    NavigationIcon {
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        kind: "close"
-                        color: ThemeHost.colors.textColor
-                        onClicked: pageState.closePromptPage()
-                    }
-                }
-                ListView {
-                    Layout.fillWidth: true
-                    Layout.preferredHeight: Math.min(220, contentHeight)
-                    clip: true
-                    model: [{ "title": NorvoLocalManager.texts.chatListAddChatPromptNone }].concat(pageState.promptChoices)
-                    delegate: ItemDelegate {
-                        objectName: "promptChoice"
-                        required property int index
-                        required property var modelData
-                        width: ListView.view.width
-                        height: 44
-                        contentItem: RowLayout {
-                            Text {
-                                Layout.fillWidth: true
-                                text: modelData.title
-                                elide: Text.ElideRight
-                                color: ThemeHost.colors.textColor
-                                font.pixelSize: 15
-                            }
-                            Text {
-                                visible: pageState.chosenPrompt === index - 1
-                                text: "✓"
-                                color: ThemeHost.colors.accentColor
-                                font.pixelSize: 16
-                            }
-                        }
-                        onClicked: pageState.choosePrompt(index - 1)
-                    }
-                }
-                Item { Layout.fillHeight: true }
-            }
         }
     }
 }
