@@ -1,4 +1,5 @@
 #include "Api.h"
+#include "BodyPortions.h"
 #include "CancelToken.h"
 #include "DirectStreamTransport.h"
 #include "OpenAiServer.h"
@@ -56,27 +57,40 @@ void postThroughHttpClient(const QByteArray &body, const QString &apiKey, const 
     NetUtils::watchTimeouts(reply, {limit, limit});
     QTimer *fragmentWait = NetUtils::watchFragments(reply, limit);
 
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, exchange, fragmentWait] {
-        if (!NetUtils::hasSuccessStatus(reply))
-            return; // the error body is reported when the reply finishes
-        if (exchange->delivery.deliver(exchange->parser.feed(reply->readAll())))
+    // A cancelled exchange hands nothing more on, also what its finished reply still holds.
+    auto *portions = new BodyPortions(reply, [reply, exchange, fragmentWait, cancelToken](const QByteArray &bytes) {
+        if (cancelToken->isCancelled())
+            return;
+        if (exchange->delivery.deliver(exchange->parser.feed(bytes)))
             fragmentWait->start();
         if (exchange->delivery.isOver())
             reply->abort();
     });
+    QObject::connect(reply, &QNetworkReply::readyRead, portions, [reply, portions] {
+        if (NetUtils::hasSuccessStatus(reply))
+            portions->takeNext(); // else the error body is reported when the reply finishes
+    });
     QObject::connect(reply, &QNetworkReply::finished, client,
-                     [client, reply, body, apiKey, throughProxy, exchange, cancelToken] {
-                         reply->deleteLater();
-                         client->deleteLater();
+                     [client, reply, body, apiKey, throughProxy, exchange, cancelToken, portions] {
+                         const auto done = [client, reply] {
+                             reply->deleteLater();
+                             client->deleteLater();
+                         };
                          if (throughProxy && isProxyFailure(reply->error()) && !cancelToken->isCancelled()) {
+                             done();
                              postThroughHttpClient(body, apiKey, std::nullopt, exchange, cancelToken);
                              return;
                          }
-                         if (const auto failure = NetUtils::transportFailure(reply))
+                         if (const auto failure = NetUtils::transportFailure(reply)) {
                              exchange->delivery.fail(*failure);
-                         else
-                             exchange->delivery.deliver(exchange->parser.feed(reply->readAll())
-                                                        + exchange->parser.finish());
+                             done();
+                             return;
+                         }
+                         portions->takeRest([exchange, done, cancelToken] {
+                             if (!cancelToken->isCancelled())
+                                 exchange->delivery.deliver(exchange->parser.finish());
+                             done();
+                         });
                      });
     QObject::connect(cancelToken.get(), &CancelToken::cancelled, reply, &QNetworkReply::abort);
 }

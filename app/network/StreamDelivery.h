@@ -3,9 +3,9 @@
 #include "NetUtils.h"
 #include "network/ServiceStreamDecoder.h"
 
-// How much of a streamed body the HTTP client holds unread (QNetworkReply::setReadBufferSize):
-// each read then hands on at most this much, so a server faster than the app never makes one
-// turn of the event loop parse megabytes while the window waits to draw.
+// How much of a streamed body the HTTP client is asked to hold unread (QNetworkReply::setReadBufferSize):
+// a server faster than the app then waits, rather than the app buffering megabytes. The body is taken
+// from it a BodyPortions::perTurn at a time (the client can hold more than asked after a long turn).
 constexpr qint64 streamReadPortion = 256 * 1024;
 
 // Hands the events of one streamed exchange to its handlers; after an error nothing more reaches
