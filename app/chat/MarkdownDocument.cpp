@@ -82,8 +82,35 @@ void MarkdownDocument::render()
     emit tableHeaderRectChanged();
 }
 
+namespace {
+
+// While it lives, `document` is not laid out. A document with a page size lays out what changed
+// after every edit, and the Markdown importer edits it once per piece of text (each run of bold or
+// code, each list item): a block of a reply was laid out some thirty times as it was filled, which
+// was three quarters of the time a row took to show. Given its page size back, the document is
+// laid out once, whole.
+class LayoutPause {
+public:
+    explicit LayoutPause(QTextDocument *document)
+        : m_document(document)
+        , m_pageSize(document->pageSize())
+    {
+        m_document->setPageSize(QSizeF(0, 0)); // a null page size: the layout leaves changes alone
+    }
+    ~LayoutPause() { m_document->setPageSize(m_pageSize); }
+    LayoutPause(const LayoutPause &) = delete;
+    LayoutPause &operator=(const LayoutPause &) = delete;
+
+private:
+    QTextDocument *m_document;
+    QSizeF m_pageSize;
+};
+
+} // namespace
+
 void MarkdownDocument::render(QTextDocument *document, const QString &markdown, const Style &style)
 {
+    const LayoutPause pause(document);
     document->setUndoRedoEnabled(false);
     document->setMarkdown(markdown, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub
                                                                     | QTextDocument::MarkdownNoHTML));

@@ -49,7 +49,8 @@ public:
     void setTableBorderColor(const QColor &color);
     QRectF tableHeaderRect() const;
 
-    // Puts `markdown` into `document`: GitHub's dialect without raw HTML, drawn with `style`.
+    // Puts `markdown` into `document`: GitHub's dialect without raw HTML, drawn with `style`. The
+    // document is laid out once, when it is filled (at its own page size), not after every edit.
     static void render(QTextDocument *document, const QString &markdown, const Style &style);
 
 signals:

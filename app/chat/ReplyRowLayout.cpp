@@ -1,6 +1,7 @@
 #include "ReplyRowLayout.h"
 
 #include <QQmlContext>
+#include <QQuickWindow>
 #include <algorithm>
 #include <ranges>
 
@@ -142,6 +143,17 @@ void ReplyRowLayout::geometryChange(const QRectF &newGeometry, const QRectF &old
     polish();
 }
 
+void ReplyRowLayout::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change != ItemSceneChange)
+        return;
+    disconnect(m_frameEnd);
+    // Every polish of a frame comes before its animations are done.
+    if (value.window)
+        m_frameEnd = connect(value.window, &QQuickWindow::afterAnimating, this, [this] { m_newLeft = newPerFrame; });
+}
+
 void ReplyRowLayout::rowsChanged(size_t from)
 {
     m_placedUpTo = std::min(m_placedUpTo, from);
@@ -196,19 +208,32 @@ void ReplyRowLayout::updateItems()
 {
     const Span drawn = rowsAround(drawnReach);
     const Span kept = rowsAround(keptReach);
-    int toMeasure = measuredPerFrame;
     bool unmeasuredLeft = false;
+    // The rows near the view first: they take the frame's budget of new rows before those far away.
+    for (size_t i = drawn.first; i < drawn.end; ++i) {
+        if (m_rows[i].item)
+            continue;
+        if (m_rows[i].measured || m_newLeft-- > 0)
+            makeItem(i);
+        else
+            unmeasuredLeft = true; // made in a later frame; no height until then
+    }
+    int farLeft = measuredPerFrame;
     for (size_t i = 0; i < m_rows.size(); ++i) {
         const Row &row = m_rows[i];
-        bool wanted = drawn.contains(i) || (kept.contains(i) && row.item);
-        if (!wanted && !row.measured) {
-            wanted = row.item || toMeasure-- > 0;
-            unmeasuredLeft = unmeasuredLeft || !wanted;
-        }
-        if (wanted && !row.item)
-            makeItem(i);
-        else if (!wanted && row.item)
+        if (drawn.contains(i) || (kept.contains(i) && row.item))
+            continue;
+        if (row.measured) {
             releaseItem(i);
+        } else if (!row.item) {
+            if (farLeft > 0 && m_newLeft > 0) {
+                --farLeft;
+                --m_newLeft;
+                makeItem(i);
+            } else {
+                unmeasuredLeft = true;
+            }
+        }
     }
     if (unmeasuredLeft)
         m_measureMore.start();

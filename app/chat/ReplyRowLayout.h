@@ -19,7 +19,10 @@
 // laid out at another width) gets an item until it has been measured: new rows come at the end of a
 // streaming reply, in view, so they are measured when they arrive; after a width change the rows far
 // away are measured again a few a frame (hidden). All of it is applied once a frame, in the item's
-// polish.
+// polish. Making a row's item lays its text out, the bulk of a frame's work: a frame makes the items
+// of at most newPerFrame rows of unknown height (those near the view first); the others keep no
+// height until a later frame makes theirs, so a reply that gets many rows at once shows them over a
+// few frames, at its end, instead of holding one frame until all are laid out.
 //
 // The delegate declares `index`; its properties named as the model's roles are set from them
 // (required ones included) and kept up to date while the item lives.
@@ -47,6 +50,8 @@ public:
     static constexpr qreal keptReach = 2.0;
     // Rows of unknown height out of reach that get an item per frame to be measured.
     static constexpr int measuredPerFrame = 4;
+    // Rows of unknown height, near the view or not, that get an item per frame.
+    static constexpr int newPerFrame = 12;
 
     explicit ReplyRowLayout(QQuickItem *parent = nullptr);
 
@@ -75,6 +80,7 @@ signals:
 protected:
     void updatePolish() override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
     struct Row {
@@ -122,4 +128,9 @@ private:
     qreal m_viewBottom = qInf();
     QTimer m_measureMore; // the next frame's rows to measure
     bool m_polishing = false;
+    // What is left of this frame's budget of rows of unknown height. A frame can polish the layout
+    // more than once (the conversation moves as the reply grows, and with it the visible part): the
+    // budget is the frame's, given anew once the window has polished its items.
+    int m_newLeft = newPerFrame;
+    QMetaObject::Connection m_frameEnd;
 };

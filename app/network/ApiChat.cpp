@@ -1,4 +1,5 @@
 #include "Api.h"
+#include "BodyPortions.h"
 #include "CancelToken.h"
 #include "DirectStreamTransport.h"
 #include "OpenAiServer.h"
@@ -56,28 +57,40 @@ void postThroughHttpClient(const QByteArray &body, const QString &apiKey, const 
     NetUtils::watchTimeouts(reply, {limit, limit});
     QTimer *fragmentWait = NetUtils::watchFragments(reply, limit);
 
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, exchange, fragmentWait] {
-        if (!NetUtils::hasSuccessStatus(reply))
-            return; // the error body is reported when the reply finishes
-        if (exchange->delivery.deliverUnread(reply, exchange->parser))
+    // A cancelled exchange hands nothing more on, also what its finished reply still holds.
+    auto *portions = new BodyPortions(reply, [reply, exchange, fragmentWait, cancelToken](const QByteArray &bytes) {
+        if (cancelToken->isCancelled())
+            return;
+        if (exchange->delivery.deliver(exchange->parser.feed(bytes)))
             fragmentWait->start();
         if (exchange->delivery.isOver())
             reply->abort();
     });
+    QObject::connect(reply, &QNetworkReply::readyRead, portions, [reply, portions] {
+        if (NetUtils::hasSuccessStatus(reply))
+            portions->takeNext(); // else the error body is reported when the reply finishes
+    });
     QObject::connect(reply, &QNetworkReply::finished, client,
-                     [client, reply, body, apiKey, throughProxy, exchange, cancelToken] {
-                         reply->deleteLater();
-                         client->deleteLater();
+                     [client, reply, body, apiKey, throughProxy, exchange, cancelToken, portions] {
+                         const auto done = [client, reply] {
+                             reply->deleteLater();
+                             client->deleteLater();
+                         };
                          if (throughProxy && isProxyFailure(reply->error()) && !cancelToken->isCancelled()) {
+                             done();
                              postThroughHttpClient(body, apiKey, std::nullopt, exchange, cancelToken);
                              return;
                          }
                          if (const auto failure = NetUtils::transportFailure(reply)) {
                              exchange->delivery.fail(*failure);
+                             done();
                              return;
                          }
-                         exchange->delivery.deliverUnread(reply, exchange->parser);
-                         exchange->delivery.deliver(exchange->parser.finish());
+                         portions->takeRest([exchange, done, cancelToken] {
+                             if (!cancelToken->isCancelled())
+                                 exchange->delivery.deliver(exchange->parser.finish());
+                             done();
+                         });
                      });
     QObject::connect(cancelToken.get(), &CancelToken::cancelled, reply, &QNetworkReply::abort);
 }
@@ -102,7 +115,7 @@ void postThroughNativeChannel(const QByteArray &body, const QString &apiKey, std
                      [exchange, fragmentWait, finish](const QVariant &piece) {
                          const QByteArray bytes = piece.typeId() == QMetaType::QByteArray ? piece.toByteArray()
                                                                                            : piece.toString().toUtf8();
-                         if (exchange->delivery.deliverInPortions(bytes, exchange->parser))
+                         if (exchange->delivery.deliver(exchange->parser.feed(bytes)))
                              fragmentWait->start();
                          if (exchange->delivery.isOver())
                              finish();

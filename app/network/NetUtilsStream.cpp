@@ -1,3 +1,4 @@
+#include "BodyPortions.h"
 #include "CancelToken.h"
 #include "NetUtils.h"
 #include "StreamDelivery.h"
@@ -45,24 +46,36 @@ void NetUtils::sendMessageStream(const nlohmann::ordered_json &body, const QStri
     QTimer *fragmentWait = watchFragments(reply, limits.firstData);
     auto exchange = std::make_shared<StreamExchange>(StreamExchange{StreamDelivery(std::move(handlers)), {}});
 
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, exchange, fragmentWait] {
-        // The body of a refused request is not the service's records; `finished` reports it.
-        if (!hasSuccessStatus(reply))
+    // A cancelled exchange hands nothing more on, also what its finished reply still holds.
+    const auto cancelled = [cancelToken] { return cancelToken && cancelToken->isCancelled(); };
+    auto *portions = new BodyPortions(reply, [reply, exchange, fragmentWait, cancelled](const QByteArray &bytes) {
+        if (cancelled())
             return;
-        if (exchange->delivery.deliverUnread(reply, exchange->decoder))
+        if (exchange->delivery.deliver(exchange->decoder.feed(bytes)))
             fragmentWait->start();
         if (exchange->delivery.isOver())
             reply->abort();
     });
-    QObject::connect(reply, &QNetworkReply::finished, client, [client, reply, exchange] {
-        reply->deleteLater();
-        client->deleteLater();
+    QObject::connect(reply, &QNetworkReply::readyRead, portions, [reply, portions] {
+        // The body of a refused request is not the service's records; `finished` reports it.
+        if (hasSuccessStatus(reply))
+            portions->takeNext();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, client, [client, reply, exchange, portions, cancelled] {
+        const auto done = [client, reply] {
+            reply->deleteLater();
+            client->deleteLater();
+        };
         if (const auto failure = transportFailure(reply)) {
             exchange->delivery.fail(*failure);
+            done();
             return;
         }
-        exchange->delivery.deliverUnread(reply, exchange->decoder);
-        exchange->delivery.deliver(exchange->decoder.finish());
+        portions->takeRest([exchange, done, cancelled] {
+            if (!cancelled())
+                exchange->delivery.deliver(exchange->decoder.finish());
+            done();
+        });
     });
     if (cancelToken) {
         if (cancelToken->isCancelled())

@@ -3,16 +3,14 @@
 #include "NetUtils.h"
 #include "network/ServiceStreamDecoder.h"
 
-#include <QIODevice>
 #include <algorithm>
 
-// How much of a streamed body the HTTP client holds unread (QNetworkReply::setReadBufferSize):
-// each read then hands on at most this much, so a server faster than the app never makes one
-// turn of the event loop parse megabytes while the window waits to draw.
+// How much of a streamed body the HTTP client is asked to hold unread (QNetworkReply::setReadBufferSize):
+// a server faster than the app then waits, rather than the app buffering megabytes. The body is taken
+// from it a BodyPortions::perTurn at a time (the client can hold more than asked after a long turn).
 constexpr qint64 streamReadPortion = 256 * 1024;
-// How much of what a read brought the parser takes at a time. A read can still bring megabytes
-// (the window was busy while the network went on): handed on whole, the parser's buffer, the
-// records it cuts and the events they give held each a copy of all of it at once.
+// How much of bytes handed over whole the parser takes at a time: handed on whole, the parser's
+// buffer, the records it cuts and the events they give held each a copy of all of it at once.
 constexpr qint64 streamParsePortion = 64 * 1024;
 
 // Hands the events of one streamed exchange to its handlers; after an error nothing more reaches
@@ -45,17 +43,7 @@ public:
         return progressed;
     }
 
-    // The same for what the reply holds unread, read and parsed a portion at a time.
-    template <typename Parser>
-    bool deliverUnread(QIODevice *reply, Parser &parser)
-    {
-        bool progressed = false;
-        while (!m_over && reply->bytesAvailable() > 0)
-            progressed = deliver(parser.feed(reply->read(streamParsePortion))) || progressed;
-        return progressed;
-    }
-
-    // The same for bytes handed over whole, parsed a portion at a time.
+    // The same for bytes handed over whole (the host channel's), parsed a portion at a time.
     template <typename Parser>
     bool deliverInPortions(QByteArrayView bytes, Parser &parser)
     {

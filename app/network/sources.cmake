@@ -17,6 +17,7 @@ set(network_SOURCES
     SM4.cpp SM4.h
     SessionNotifier.cpp SessionNotifier.h
     StreamDelivery.h
+    BodyPortions.cpp BodyPortions.h
     NorvoStreamMessage.cpp NorvoStreamMessage.h
     OpenAiStreamParser.cpp OpenAiStreamParser.h
     ParseBuffer.h

@@ -27,6 +27,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 void qml_register_types_Norvo();
 
@@ -127,8 +129,14 @@ bool resetPeakResident()
     return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
+struct Frame {
+    double atMs = 0; // when it ended, from the question on
+    double intervalMs = 0;
+};
+
 struct Run {
     double longestFrameMs = 0;
+    std::vector<Frame> longestFrames; // the few longest, longest first
     qint64 peakGrowthBytes = 0;
     double seconds = 0;
     int frames = 0;
@@ -194,12 +202,29 @@ Run streamReply(StreamServer &server, const QByteArray &body, const QString &rep
         for (const QByteArray &line : frames.readAll().split('\n')) {
             const QList<QByteArray> fields = line.split(' ');
             if (fields.size() == 2) {
-                run.longestFrameMs = std::max(run.longestFrameMs, fields.at(1).toDouble());
+                run.longestFrames.push_back({fields.at(0).toDouble(), fields.at(1).toDouble()});
                 ++run.frames;
             }
         }
     }
+    const auto longer = [](const Frame &a, const Frame &b) { return a.intervalMs > b.intervalMs; };
+    std::sort(run.longestFrames.begin(), run.longestFrames.end(), longer);
+    run.longestFrames.resize(std::min<size_t>(run.longestFrames.size(), 3));
+    run.longestFrameMs = run.longestFrames.empty() ? 0 : run.longestFrames.front().intervalMs;
     return run;
+}
+
+// "a ms at b s, ...": where in the exchange the longest frames fell.
+std::string describeLongest(const Run &run)
+{
+    std::string text;
+    for (const Frame &frame : run.longestFrames) {
+        char part[64];
+        std::snprintf(part, sizeof part, "%s%.1f ms at %.2f s", text.empty() ? "" : ", ", frame.intervalMs,
+                      frame.atMs / 1000);
+        text += part;
+    }
+    return text;
 }
 
 } // namespace
@@ -239,6 +264,8 @@ int main(int argc, char *argv[])
                  static_cast<long long>(memory.peakGrowthBytes / 1024), static_cast<long long>(size5mb / 1024));
     std::fprintf(stderr, "longest frame: 30 KB reply %.1f ms (%d frames, %.1f s), 3 MB reply %.1f ms (%d frames, %.1f s)\n",
                  small.longestFrameMs, small.frames, small.seconds, large.longestFrameMs, large.frames, large.seconds);
+    std::fprintf(stderr, "longest frames: 30 KB reply %s; 3 MB reply %s\n", describeLongest(small).c_str(),
+                 describeLongest(large).c_str());
     if (memory.peakGrowthBytes <= 0 || small.longestFrameMs <= 0 || large.frames == 0)
         return 1;
     std::printf("bench stream-5mb-reply-peak-rss-vs-text-size: %.2f (goal <= 8)\n",

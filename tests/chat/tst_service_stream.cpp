@@ -3,7 +3,6 @@
 #include "network/ServiceStreamDecoder.h"
 #include "network/StreamDelivery.h"
 
-#include <QBuffer>
 #include <QTest>
 
 namespace {
@@ -157,17 +156,10 @@ private slots:
     }
 
     // A read of megabytes (the window was busy while the network went on) reaches the decoder a
-    // portion at a time, read from the reply or handed over whole, with records and characters
+    // portion at a time when handed over whole (the host channel), with records and characters
     // cut between portions: every fragment arrives, in order, and the end.
-    void aLargeReadIsParsedAPortionAtATime_data()
-    {
-        QTest::addColumn<bool>("fromDevice");
-        QTest::newRow("read from the reply") << true;
-        QTest::newRow("handed over whole") << false;
-    }
     void aLargeReadIsParsedAPortionAtATime()
     {
-        QFETCH(bool, fromDevice);
         // Feeds the decoder and notes the largest piece it was given.
         struct NotingDecoder {
             ServiceStreamDecoder decoder;
@@ -191,13 +183,7 @@ private slots:
         StreamDelivery delivery({[&](const QString &fragment) { received += fragment; },
                                  [](std::exception_ptr) { QFAIL("the stream failed"); },
                                  [&](qint64 done) { tokens = done; }});
-        if (fromDevice) {
-            QBuffer reply(&body);
-            QVERIFY(reply.open(QIODevice::ReadOnly));
-            QVERIFY(delivery.deliverUnread(&reply, parser));
-        } else {
-            QVERIFY(delivery.deliverInPortions(body, parser));
-        }
+        QVERIFY(delivery.deliverInPortions(body, parser));
         QVERIFY(parser.largest <= streamParsePortion);
         QCOMPARE(received, expected);
         QCOMPARE(tokens, 9);

@@ -4,9 +4,15 @@
 #include "core/LanguageCode.h"
 #include "core/LoginManager.h"
 #include "core/Platform.h"
+#include "network/BodyPortions.h"
 #include "network/NetUtils.h"
 
+#include "LocalHttpServer.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 Q_DECLARE_METATYPE(FakeReply)
@@ -270,6 +276,35 @@ private slots:
         const MapOutcome outcome = requestMapAndWait(QStringLiteral("trickle"), {});
         QVERIFY(outcome.payload);
         QCOMPARE(outcome.payload->value("respCode", ""), std::string("1"));
+    }
+
+    // A body that arrived faster than it was taken (a megabyte waiting in the reply) is handed on a
+    // portion per turn of the event loop, whole and in order, and the end comes once, after the last.
+    void aWaitingBodyIsTakenAPortionPerTurn()
+    {
+        QByteArray body;
+        for (int i = 0; body.size() < 16 * BodyPortions::perTurn + 100; ++i)
+            body += "record " + QByteArray::number(i) + "\n";
+        LocalHttpServer server;
+        server.setHandler([&body](QTcpSocket *connection, const LocalHttpServer::Request &) {
+            LocalHttpServer::answer(connection, 200, "OK", {{"Content-Type", "text/plain"}}, body);
+        });
+        QNetworkAccessManager client;
+        QNetworkReply *reply = client.get(QNetworkRequest(QUrl(server.baseUrl() + "/body")));
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(reply->bytesAvailable(), body.size());
+
+        QList<QByteArray> portions;
+        int ends = 0;
+        auto *taker = new BodyPortions(reply, [&portions](const QByteArray &bytes) { portions << bytes; });
+        taker->takeRest([&] { ++ends; });
+        QCOMPARE(portions.size(), 1); // one now, the rest at later turns
+        QCOMPARE(portions.constFirst().size(), BodyPortions::perTurn);
+        QTRY_COMPARE(ends, 1);
+        QCOMPARE(portions.join(), body);
+        QCOMPARE(portions.size(), int((body.size() + BodyPortions::perTurn - 1) / BodyPortions::perTurn));
+        QCOMPARE(ends, 1);
+        delete reply;
     }
 
     void netExceptionTextForm_data()

@@ -5,8 +5,10 @@
 #include "chat/ChatText.h"
 #include "chat/CodeHighlighter.h"
 #include "chat/MarkdownBlockModel.h"
+#include "chat/MarkdownDocument.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <QTextTable>
 #include <QtTest>
@@ -473,6 +475,38 @@ private slots:
         QCOMPARE(model.rowCount(), 3);
         for (const MarkdownBlock &row : model.rows())
             QVERIFY(row.length <= MarkdownBlocks::maxBlockLength);
+    }
+
+    // A row's document is filled by the Markdown importer one piece of text at a time; it is laid
+    // out once, when it is full, at the width it had: the same lines and size as a document laid
+    // out after the fact, its page size kept.
+    void aBlockIsLaidOutOnceAtItsWidth_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QString paragraphs;
+        for (int i = 0; i < 9; ++i)
+            paragraphs += QStringLiteral("Paragraph %1 with **bold** and `code` in it, and words enough to wrap over "
+                                         "a few lines of the row.\n\n- point one\n- point two\n\n").arg(i);
+        QTest::newRow("paragraphs and lists") << paragraphs;
+        QTest::newRow("heading with a link") << QStringLiteral("## See [the notes](https://example.org) first\n\nThen **this**.");
+        QTest::newRow("table") << QStringLiteral("| n | square |\n|---|---|\n| 1 | 1 |\n| 2 | 4 |\n| 3 | 9 |");
+    }
+    void aBlockIsLaidOutOnceAtItsWidth()
+    {
+        QFETCH(QString, markdown);
+        QTextDocument document;
+        document.setTextWidth(300);
+        const QSizeF pageSize = document.pageSize();
+        QSignalSpy layouts(document.documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged);
+        MarkdownDocument::render(&document, markdown, {});
+        QCOMPARE(layouts.size(), 1);
+        QCOMPARE(document.pageSize(), pageSize);
+
+        QTextDocument afterwards;
+        MarkdownDocument::render(&afterwards, markdown, {});
+        afterwards.setTextWidth(300);
+        QCOMPARE(document.size(), afterwards.size());
+        QCOMPARE(document.lineCount(), afterwards.lineCount());
     }
 
     void highlighterColours_data()

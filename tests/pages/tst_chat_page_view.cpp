@@ -1461,6 +1461,77 @@ private slots:
         closeTopChat();
     }
 
+    // Rows that come many at once (a reply's model shows a frame's worth, or more when the window
+    // fell behind) are made over a few frames, at most a frame's budget each, in order: the frame
+    // that follows lays out no more than that, nothing is drawn out of place meanwhile, and in the
+    // end every row is drawn below the one before it.
+    void manyNewRowsAreMadeAFewAFrame()
+    {
+        OffscreenQuickWindow rowsView({400, 300});
+        QVERIFY2(rowsView.load(R"(
+            import QtQuick
+            import QtQuick.Controls
+            import Norvo
+            ApplicationWindow {
+                width: 400; height: 300; visible: true
+                function addRows(count) {
+                    rows.clear()
+                    for (let i = 0; i < count; ++i)
+                        rows.append({size: 4 + i % 3})
+                }
+                // The element gives the model its role before the layout reads the roles.
+                ListModel { id: rows; ListElement { size: 1 } }
+                Flickable {
+                    anchors.fill: parent
+                    contentHeight: rowLayout.implicitHeight
+                    ReplyRowLayout {
+                        id: rowLayout
+                        objectName: "rowLayout"
+                        width: parent.width
+                        model: rows
+                        delegate: Rectangle {
+                            required property int index
+                            required property int size
+                            objectName: "row"
+                            width: 400
+                            implicitHeight: size
+                            color: index % 2 ? "red" : "blue"
+                        }
+                    }
+                }
+            })"),
+                 qPrintable(rowsView.errorText()));
+        auto *layout = qobject_cast<ReplyRowLayout *>(rowsView.findItem(QStringLiteral("rowLayout")));
+        QVERIFY(layout);
+        const auto made = [&] { return int(OffscreenQuickWindow::findItems(layout, QStringLiteral("row")).size()); };
+        QList<int> madePerFrame;
+        connect(rowsView.window(), &QQuickWindow::afterRendering, this, [&] { madePerFrame << made(); },
+                Qt::DirectConnection);
+        const int count = 5 * ReplyRowLayout::newPerFrame;
+        QMetaObject::invokeMethod(rowsView.window(), "addRows", Q_ARG(QVariant, count));
+        QTRY_COMPARE(made(), count);
+        rowsView.window()->update();
+        QTRY_VERIFY(!madePerFrame.isEmpty() && madePerFrame.constLast() == count);
+        for (qsizetype i = 0; i < madePerFrame.size(); ++i) {
+            const int before = i == 0 ? 0 : madePerFrame.at(i - 1);
+            QVERIFY2(madePerFrame.at(i) - before <= ReplyRowLayout::newPerFrame, qPrintable(QString::number(madePerFrame.at(i))));
+        }
+
+        // Every row sits below the one before; what is on top at each row's middle is that row.
+        qreal bottom = 0;
+        for (int row = 0; row < count; ++row) {
+            QQuickItem *item = layout->itemAt(row);
+            QVERIFY(item);
+            QCOMPARE(item->y(), bottom);
+            QCOMPARE(item->height(), qreal(4 + row % 3));
+            bottom += item->height();
+            const QPointF middle = item->mapToScene(QPointF(200, item->height() / 2));
+            if (middle.y() < 300)
+                QCOMPARE(rowsView.itemOnTopAt(middle), item);
+        }
+        QCOMPARE(layout->implicitHeight(), bottom);
+    }
+
     // A long reply draws and keeps only its rows near the view, wherever the wheel takes it: the
     // blocks made stay few, the rows on screen are drawn, and a row that comes back into view is
     // drawn where it was before it left.
