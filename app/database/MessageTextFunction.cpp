@@ -287,12 +287,6 @@ void messageText(sqlite3_context *context, int, sqlite3_value **arguments)
 
 } // namespace
 
-std::optional<std::string> MessageTextFunction::textOf(std::string_view json)
-{
-    std::string text;
-    return readTextOf(json, text) ? std::optional<std::string>(std::move(text)) : std::nullopt;
-}
-
 bool MessageTextFunction::readTextOf(std::string_view json, std::string &text)
 {
     text.clear();

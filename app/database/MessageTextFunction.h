@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,13 +13,11 @@ struct sqlite3;
 // index several times cheaper than SQLite's JSON functions.
 namespace MessageTextFunction {
 
-// The text, unescaped; nothing when the record is no JSON object or has no string "text".
-std::optional<std::string> textOf(std::string_view json);
-// The same into `text` (emptied first), false where `textOf` gives nothing: a caller reading many
-// records reuses one buffer instead of allocating a string for each.
+// The text, unescaped, into `text` (emptied first); false when the record is no JSON object or has
+// no string "text". A caller reading many records reuses one buffer.
 bool readTextOf(std::string_view json, std::string &text);
 
-// Registers `message_text(msg)` on the connection (NULL where `textOf` gives nothing). Throws
+// Registers `message_text(msg)` on the connection (NULL where `readTextOf` gives nothing). Throws
 // DatabaseError.
 void registerWith(sqlite3 *connection);
 

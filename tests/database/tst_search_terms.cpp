@@ -65,10 +65,11 @@ private slots:
     {
         QFETCH(QByteArray, json);
         QFETCH(QString, text);
-        const std::optional<std::string> found = MessageTextFunction::textOf(std::string_view(json.constData(), std::size_t(json.size())));
-        QCOMPARE(found.has_value(), !text.isNull());
-        if (found)
-            QCOMPARE(QString::fromStdString(*found), text);
+        std::string found = "left from the record before";
+        const bool hasText = MessageTextFunction::readTextOf(std::string_view(json.constData(), std::size_t(json.size())), found);
+        QCOMPARE(hasText, !text.isNull());
+        if (hasText)
+            QCOMPARE(QString::fromStdString(found), text);
 
         // The same through SQL, as the index takes it: the text whole, or NULL.
         SqliteConnection connection(QStringLiteral(":memory:"));
@@ -92,9 +93,9 @@ private slots:
         message.id = QStringLiteral("m1");
         message.text = QString::fromUtf8("Say \"hi\" \\ to 北京 😀\nand {braces} [too]\x01");
         const QByteArray json = message.toJson();
-        const std::optional<std::string> found = MessageTextFunction::textOf(std::string_view(json.constData(), std::size_t(json.size())));
-        QVERIFY(found);
-        QCOMPARE(QString::fromStdString(*found), message.text);
+        std::string found;
+        QVERIFY(MessageTextFunction::readTextOf(std::string_view(json.constData(), std::size_t(json.size())), found));
+        QCOMPARE(QString::fromStdString(found), message.text);
     }
 
     void tokens_data()
