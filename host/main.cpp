@@ -1,3 +1,4 @@
+#include "NetworkConnectivity.h"
 #include "RequestChannelHost.h"
 #include "SystemProxy.h"
 #include "channel/ChannelMessenger.h"
@@ -6,7 +7,6 @@
 #include "startup/FrameReport.h"
 
 #include <QGuiApplication>
-#include <QNetworkInformation>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -31,10 +31,11 @@ namespace {
 
 // The platform services `app` relies on, in their fixed order: network connectivity, menu bar,
 // screen information, SQLite, URL launching, window management. Only network connectivity needs
-// a step here; the others come with the Qt modules and `app` links them in.
+// a step here (its backend loads at the first question); the others come with the Qt modules and
+// `app` links them in.
 void registerPlatformServices()
 {
-    QNetworkInformation::loadDefaultBackend(); // without a backend the app simply has no reachability
+    NetworkConnectivity::registerService();
 }
 
 // The application's window, once `app` has loaded it.

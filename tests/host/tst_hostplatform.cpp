@@ -1,6 +1,8 @@
+#include "NetworkConnectivity.h"
 #include "ProxyText.h"
 #include "windows/DpiScale.h"
 
+#include <QFile>
 #include <QTest>
 #include <map>
 
@@ -79,6 +81,35 @@ private slots:
         QFETCH(QString, url);
         QFETCH(QString, proxy);
         QCOMPARE(QString::fromStdString(ProxyText::forUrl(proxyText.toStdString(), url.toStdString())), proxy);
+    }
+
+    // Registration loads no backend (no plug-in, none of their libraries); the first question
+    // does, and the service answers what the backend says, Unknown when none could start.
+    void connectivityLoadsItsBackendAtTheFirstQuestion()
+    {
+        using Reachability = QNetworkInformation::Reachability;
+        QCOMPARE(NetworkConnectivity::reachability(), Reachability::Unknown);
+        QVERIFY(!backendPluginMapped());
+
+        NetworkConnectivity::registerService();
+        QVERIFY(!backendPluginMapped());
+        QVERIFY(!QNetworkInformation::instance());
+
+        const Reachability answer = NetworkConnectivity::reachability();
+        QVERIFY(backendPluginMapped());
+        const QNetworkInformation *backend = QNetworkInformation::instance();
+        QCOMPARE(answer, backend ? backend->reachability() : Reachability::Unknown);
+        QCOMPARE(NetworkConnectivity::reachability(), answer);
+    }
+
+private:
+    // Whether one of Qt's network-information plug-ins is mapped into this process.
+    static bool backendPluginMapped()
+    {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (!maps.open(QIODevice::ReadOnly))
+            qFatal("cannot read /proc/self/maps");
+        return maps.readAll().contains("/networkinformation/");
     }
 };
 
