@@ -41,16 +41,40 @@ QByteArray charsetOf(const QByteArray &contentType)
     return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
 }
 
+// Whether `c` may be part of an address in running text: anything but ASCII white space and the
+// characters that delimit an address in text or Markdown.
+bool isAddressCharacter(QChar c)
+{
+    return !QStringView(u" \t\n\v\f\r<>\"'`()[]{}|\\^").contains(c);
+}
+
+// The first "http://" or "https://" (in any case) followed by at least one address character, up
+// to the first character that is not one. Plain character code: it runs for every reply shown, and
+// a regular expression would page the expression library's code in for every chat opened.
+QString firstAddress(const QString &text)
+{
+    for (qsizetype at = text.indexOf(u"http", 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(u"http", at + 1, Qt::CaseInsensitive)) {
+        qsizetype end = at + 4;
+        if (end < text.size() && text[end].toLower() == u's')
+            ++end;
+        if (!QStringView(text).sliced(end).startsWith(u"://"))
+            continue;
+        const qsizetype start = end + 3;
+        end = start;
+        while (end < text.size() && isAddressCharacter(text[end]))
+            ++end;
+        if (end > start)
+            return text.sliced(at, end - at);
+    }
+    return {};
+}
+
 } // namespace
 
 QString LinkPreview::firstLink(const QString &text)
 {
-    static const QRegularExpression address(QStringLiteral(R"re(https?://[^\s<>"'`()\[\]{}|\\^]+)re"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = address.match(text);
-    if (!match.hasMatch())
-        return {};
-    QString link = match.captured(0);
+    QString link = firstAddress(text);
     // A sentence or Markdown emphasis may end right after the address.
     while (!link.isEmpty() && QStringLiteral(".,;:!?*_~").contains(link.back()))
         link.chop(1);

@@ -3,7 +3,7 @@
 #include "Platform.h"
 
 #include <QHash>
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -63,8 +63,12 @@ QString fromLocale(const std::optional<QString> &locale)
 {
     if (!locale || locale->isEmpty())
         return QStringLiteral("zh");
-    const qsizetype separator = locale->indexOf(QRegularExpression(QStringLiteral("[-_.@]")));
-    return canonicalLanguageSubtag(separator < 0 ? *locale : locale->left(separator));
+    // The language subtag ends at the first separator of region, script, encoding or modifier.
+    // Plain character code: a regular expression here would be the only one built at start.
+    const auto separator = std::find_if(locale->cbegin(), locale->cend(), [](QChar c) {
+        return c == u'-' || c == u'_' || c == u'.' || c == u'@';
+    });
+    return canonicalLanguageSubtag(locale->left(separator - locale->cbegin()));
 }
 
 } // namespace LanguageCode

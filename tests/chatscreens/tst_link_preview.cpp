@@ -94,6 +94,13 @@ private slots:
         QTest::newRow("first of two") << "http://one.example/ and http://two.example/" << "http://one.example/";
         QTest::newRow("other scheme") << "ftp://example.org/file" << "";
         QTest::newRow("no host") << "https:// nothing" << "";
+        QTest::newRow("upper-case scheme") << "Go to HTTPS://Example.org/Page now" << "HTTPS://Example.org/Page";
+        QTest::newRow("empty address, then one") << "https:// or http://example.org/x" << "http://example.org/x";
+        QTest::newRow("scheme inside a word") << "xhttps://example.org/" << "https://example.org/";
+        QTest::newRow("repeated scheme prefix") << "httphttps://example.org/" << "https://example.org/";
+        QTest::newRow("ends at a delimiter") << "(http://example.org/a)|`b`" << "http://example.org/a";
+        QTest::newRow("ends at a tab") << "http://example.org/a\tb" << "http://example.org/a";
+        QTest::newRow("scheme at the very end") << "read http" << "";
         QTest::newRow("quoted reply") << "> Read http://127.0.0.1:8080/pages/preview.html please"
                                       << "http://127.0.0.1:8080/pages/preview.html";
     }

@@ -39,6 +39,9 @@ private slots:
         QTest::newRow("region and script are dropped") << std::optional<QString>("zh-Hans-CN") << "zh";
         QTest::newRow("English with region") << std::optional<QString>("en_US") << "en";
         QTest::newRow("upper-case subtag") << std::optional<QString>("EN") << "en";
+        QTest::newRow("encoding is dropped") << std::optional<QString>("de_DE.UTF-8") << "de";
+        QTest::newRow("encoding right after the language") << std::optional<QString>("pt.UTF-8") << "pt";
+        QTest::newRow("modifier is dropped") << std::optional<QString>("sr@latin") << "sr";
         QTest::newRow("no locale") << std::optional<QString>() << "zh";
         QTest::newRow("empty locale") << std::optional<QString>("") << "zh";
     }
