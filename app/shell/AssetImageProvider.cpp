@@ -2,13 +2,18 @@
 
 #include "StyleUtil.h"
 
+#include <QImageReader>
 #include <QPainter>
 
 AssetImageProvider::AssetImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
 
 QImage AssetImageProvider::tintedImage(const QString &name, const QColor &tint, const QSize &requestedSize)
 {
-    QImage image(QStringLiteral(":/") + StyleUtil::imagePath(name));
+    // The assets are PNG files, which Qt reads itself. Named and not detected: detection asks every
+    // image-format plug-in (and loads each, with its codec library) whether it reads the file.
+    QImageReader reader(QStringLiteral(":/") + StyleUtil::imagePath(name), "png");
+    reader.setAutoDetectImageFormat(false);
+    QImage image = reader.read();
     if (image.isNull())
         return image;
     if (requestedSize.isValid() && !requestedSize.isEmpty())

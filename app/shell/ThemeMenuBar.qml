@@ -62,6 +62,11 @@ MenuBar {
             implicitHeight: 32
             leftPadding: 14
             rightPadding: 14
+            // The menu's actions are neither checkable nor submenus, so the style's check mark and
+            // arrow never show; left out, their images are not read at start (reading them probes
+            // and loads every image-format plug-in).
+            indicator: null
+            arrow: null
             contentItem: Text {
                 text: menuItem.text
                 color: menuItem.highlighted ? ThemeHost.colors.accentColor : ThemeHost.colors.textColor

@@ -7,6 +7,7 @@
 #include "network/NetUtils.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,6 +44,29 @@ private slots:
                                     "User-Agent: Mozilla/5.0\r\n";
         QCOMPARE(first.head, expected);
         QCOMPARE(first.rawBody, body);
+        QVERIFY(norvo.closeWindow());
+    }
+
+    // What a start does not use it does not load: the network-information backend (nothing asks
+    // for reachability) and the image-format plug-ins (the window's images are PNG, read by Qt
+    // itself), each of which brings libraries of its own into memory.
+    void aStartLoadsNoPlugInItDoesNotUse()
+    {
+        FakeNorvoService service;
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        NorvoProcess norvo(QStringLiteral(NORVO_PROGRAM_PATH), home.filePath("config"), home.filePath("documents"),
+                           QStringLiteral("http://127.0.0.1:%1").arg(service.port()));
+        QVERIFY2(norvo.start(), qPrintable(norvo.errorText()));
+        QVERIFY(norvo.waitShown(NorvoProcess::named("windowMenuBar")));
+        QVERIFY(norvo.waitShown(NorvoProcess::showing("Chats")));
+
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(norvo.processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY(mapped.contains("libQt6Quick.so"));
+        QVERIFY2(!mapped.contains("/networkinformation/"), "a network-information plug-in is loaded");
+        QVERIFY2(!mapped.contains("/imageformats/"), "an image-format plug-in is loaded");
         QVERIFY(norvo.closeWindow());
     }
 
