@@ -244,6 +244,10 @@ Page {
             verticalLayoutDirection: ListView.BottomToTop
             spacing: 14
             topMargin: 12
+            // Rows are made ahead of the view by a short way only: each reply is a document of
+            // laid-out blocks, and the default (320 px on each side) kept several of them made
+            // out of sight in every open chat.
+            cacheBuffer: 100
             onMovementStarted: { focusedRow = -1; input.focus = false }
             // The message a search result opened the chat at stays centred while the replies around
             // it lay out their rows (a frame after they are made, which moves it), until the user

@@ -8,6 +8,8 @@ MouseArea {
     property color tint: "transparent" // transparent: the image's own colours
     property int fit: Image.PreserveAspectFit
     readonly property string extension: "png"
+    // The image is made at the size it is drawn, in the screen's pixels.
+    readonly property real pixelRatio: Math.max(1, Screen.devicePixelRatio)
 
     implicitWidth: image.implicitWidth
     implicitHeight: image.implicitHeight
@@ -17,8 +19,8 @@ MouseArea {
         anchors.fill: parent
         source: StyleUtil.imageUrl(assetImage.name, assetImage.tint)
         fillMode: assetImage.fit
-        sourceSize.width: Math.max(1, assetImage.width * 3)
-        sourceSize.height: Math.max(1, assetImage.height * 3)
+        sourceSize.width: Math.max(1, Math.ceil(assetImage.width * assetImage.pixelRatio))
+        sourceSize.height: Math.max(1, Math.ceil(assetImage.height * assetImage.pixelRatio))
         smooth: true
         mipmap: true
     }

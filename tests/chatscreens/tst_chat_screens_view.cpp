@@ -592,16 +592,38 @@ private slots:
         // The click goes where the title is drawn, once nothing else of the message lies over it.
         const QPointF titleCentre = title->mapToScene(QPointF(title->width() / 2, title->height() / 2));
         QTRY_COMPARE(topItemAt(newest(), titleCentre), OffscreenQuickWindow::findItem(title, "previewTitleArea"));
-        // The question holds the link too, but the user's own messages get no preview.
-        QQuickItem *list = conversation();
-        QQuickItem *question = nullptr;
-        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, question), Q_ARG(int, 1));
-        QVERIFY(question && question->property("isUser").toBool());
-        QVERIFY(!OffscreenQuickWindow::findShown(question, "previewTitle"));
-
         opened.clear();
         view->click(title);
         QCOMPARE(opened, QList<QUrl>{QUrl(link)});
+
+        // The question holds the link too, but the user's own messages get no preview. The reply
+        // may push it out of view, where its row is not made: the user scrolls up to it.
+        QQuickItem *list = conversation();
+        const auto question = [list] {
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, 1));
+            return item;
+        };
+        const auto questionShown = [&] {
+            QQuickItem *row = question();
+            return row && view->isOnTop(row->property("bubble").value<QQuickItem *>());
+        };
+        ulong wheelTime = 0;
+        for (int notch = 0; notch < 30 && !questionShown(); ++notch) {
+            wheelTime += 200;
+            view->turnWheel(list, 1, wheelTime);
+            QTRY_VERIFY(!list->property("moving").toBool());
+        }
+        QVERIFY(questionShown());
+        QVERIFY(question()->property("isUser").toBool());
+        QVERIFY(!OffscreenQuickWindow::findShown(question(), "previewTitle"));
+        // Back to the newest message, where the next steps of this window look.
+        for (int notch = 0; notch < 30 && !list->property("atYEnd").toBool(); ++notch) {
+            wheelTime += 200;
+            view->turnWheel(list, -1, wheelTime);
+            QTRY_VERIFY(!list->property("moving").toBool());
+        }
+        QVERIFY(list->property("atYEnd").toBool());
     }
 
     // A preview arrives and shows its image and title; until the card's column has placed them

@@ -164,6 +164,28 @@ private slots:
         closeView();
     }
 
+    // The filters and the results view are built when the first query is typed, not with the
+    // chat list; cleared, they hide and the list shows again.
+    void filtersAndResultsComeWithTheFirstQuery()
+    {
+        Platform::instance().resetOverrides();
+        QVERIFY(openHome({1080, 720}));
+        QTRY_VERIFY(shownItem(QStringLiteral("chatList")));
+        for (const char *name : {"filterAllChats", "filterBoth", "searchView", "searchResults"})
+            QVERIFY2(!view->findItem(QString::fromLatin1(name)), name);
+
+        typeQuery(QStringLiteral("wall"));
+        QTRY_VERIFY(shownItem(QStringLiteral("filterBoth")));
+        QVERIFY(view->isOnTop(shownItem(QStringLiteral("filterAllChats"))));
+        QTRY_COMPARE_WITH_TIMEOUT(drawnResults().size(), 4, serviceWait);
+        QVERIFY(!shownItem(QStringLiteral("chatList")));
+
+        view->click(shownItem(QStringLiteral("searchClear")));
+        QTRY_VERIFY(shownItem(QStringLiteral("chatList")));
+        QVERIFY(!shownItem(QStringLiteral("filterBoth")));
+        QVERIFY(!shownItem(QStringLiteral("searchView")));
+    }
+
     void typingShowsGroupedResultsAndAClickOpensTheMessage()
     {
         Platform::instance().resetOverrides();

@@ -281,13 +281,9 @@ private:
     void wheelDown(QQuickItem *list) { turnWheel(list, -3); }
     void turnWheel(QQuickItem *list, int notches)
     {
-        const QPointF at = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
-        QWheelEvent wheel(at, view.window()->mapToGlobal(at), QPoint(), QPoint(0, notches * 120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
         // Notches a fifth of a second after the last, as a hand turns a wheel.
         wheelTime += 200;
-        wheel.setTimestamp(wheelTime);
-        QGuiApplication::sendEvent(view.window(), &wheel);
+        view.turnWheel(list, notches, wheelTime);
     }
 
     // Two fingers on a touchpad, as the platform reports them: pixel steps between a begin and an
@@ -671,13 +667,17 @@ private slots:
         // The long reply pushes the question above the view: the user scrolls up to it. A wheel
         // turn flicks the list on for a while, so the question counts as shown only once the
         // list is at rest: a pointer put on it while it still moves may end up elsewhere.
-        QQuickItem *question = delegateAt(list, 1);
-        const auto questionShown = [&] { return view.isOnTop(bubbleOf(question)); };
+        // Out of view, the question's row may not be made at all: it is looked up once shown.
+        const auto questionShown = [&] {
+            QQuickItem *row = delegateAt(list, 1);
+            return row && view.isOnTop(bubbleOf(row));
+        };
         for (int notch = 0; notch < 30 && !questionShown(); ++notch) {
             wheelUp(list);
             QTRY_VERIFY(!list->property("moving").toBool());
         }
         QVERIFY(questionShown());
+        QQuickItem *question = delegateAt(list, 1);
         hover(bubbleOf(question));
         QQuickItem *edit = nullptr;
         QTRY_VERIFY((edit = OffscreenQuickWindow::findShown(question, "messageEdit")));

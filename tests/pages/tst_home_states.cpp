@@ -44,7 +44,7 @@ std::string sentMark(const FakeNorvoService &service)
 QStringList chatIds(ChatListPageState &state)
 {
     QStringList ids;
-    for (const ChatConversationData &row : state.rows().rows())
+    for (const ChatListRow &row : state.rows().rows())
         ids << row.chatId.value_or("NULL");
     return ids;
 }
@@ -415,6 +415,36 @@ private slots:
         QFETCH(QString, markdown);
         QFETCH(QString, shown);
         QCOMPARE(TextUtil::plainLine(markdown), shown);
+    }
+
+    // A row keeps what opening its chat passes on, and not the stored row's owner, kind and times.
+    void chatRowKeepsWhatOpeningTheChatNeeds()
+    {
+        ChatConversationData chat;
+        chat.id = 7;
+        chat.chatId = "c-2";
+        chat.chatName = "Plans";
+        chat.promptId = "p-9";
+        chat.userId = "u-1";
+        chat.maxTokens = 2048;
+        chat.useContext = false;
+        chat.lastShortMsg = "See you";
+        chat.type = "1";
+        chat.ext = "{}";
+        chat.createTime = QDateTime::fromMSecsSinceEpoch(1000, Qt::UTC);
+        chat.updateTime = QDateTime::fromMSecsSinceEpoch(2000, Qt::UTC);
+        ChatListRows rows;
+        rows.setRows({chat});
+        const ChatConversationData opened = rows.rows().front().chat();
+        QCOMPARE(opened.chatId, chat.chatId);
+        QCOMPARE(opened.chatName, chat.chatName);
+        QCOMPARE(opened.promptId, chat.promptId);
+        QCOMPARE(opened.maxTokens, chat.maxTokens);
+        QCOMPARE(opened.useContext, chat.useContext);
+        QCOMPARE(opened.lastShortMsg, chat.lastShortMsg);
+        QCOMPARE(opened.userId, QString());
+        QVERIFY(!opened.type && !opened.ext);
+        QVERIFY(!opened.createTime.isValid() && !opened.updateTime.isValid());
     }
 
     void chatRowShowsTheShortMessageAsPlainText()

@@ -7,6 +7,7 @@
 #include "shell/XLoading.h"
 #include "shell/XRouter.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -226,6 +227,54 @@ private slots:
         m_view.click(back);
         QTRY_COMPARE(router.depth(), 1);
         QTRY_COMPARE(stack->property("depth").toInt(), 1);
+    }
+
+    void assetImagesAreMadeAtTheirDrawnSize_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("drawn");
+        QTest::newRow("logo") << "xlogo" << QSize(19, 19);
+        QTest::newRow("tab icon") << "tab_chat" << QSize(26, 22);
+        QTest::newRow("send") << "send" << QSize(35, 35);
+    }
+
+    // An icon's image is made at the size it is drawn (in the screen's pixels), not larger and
+    // scaled down when painted: the tinted copies stay small. It still shows, in its tint.
+    void assetImagesAreMadeAtTheirDrawnSize()
+    {
+        QFETCH(QString, name);
+        QFETCH(QSize, drawn);
+        OffscreenQuickWindow scene({120, 120});
+        QVERIFY2(scene.load(QStringLiteral(R"(
+            import QtQuick
+            import QtQuick.Controls
+            import Norvo
+            ApplicationWindow { width: 120; height: 120; visible: true; color: "white"
+                LocalAssetImage { objectName: "icon"; x: 10; y: 10; width: %1; height: %2; name: "%3"; tint: "#ff0000" } }
+        )").arg(drawn.width()).arg(drawn.height()).arg(name).toUtf8()),
+                 qPrintable(scene.errorText()));
+        QQuickItem *icon = scene.findItem("icon");
+        QVERIFY(icon);
+        const QList<QQuickItem *> images = OffscreenQuickWindow::collect(icon, "QQuickImage");
+        QCOMPARE(images.size(), 1);
+        QQuickItem *image = images.first();
+        QTRY_COMPARE(image->property("status").toInt(), 1 /* Image.Ready */);
+        const QSize pixels = (QSizeF(drawn) * scene.window()->devicePixelRatio()).toSize();
+        const QSize made(image->implicitWidth(), image->implicitHeight());
+        // Fitted with its shape kept: one side as drawn, the other not wider.
+        QVERIFY2(made.width() <= pixels.width() && made.height() <= pixels.height()
+                     && (made.width() == pixels.width() || made.height() == pixels.height()),
+                 qPrintable(QStringLiteral("%1x%2").arg(made.width()).arg(made.height())));
+
+        const QImage shot = scene.window()->grabWindow();
+        int tinted = 0;
+        for (int y = 10; y < 10 + drawn.height(); ++y) {
+            for (int x = 10; x < 10 + drawn.width(); ++x) {
+                const QColor pixel = shot.pixelColor(x, y);
+                tinted += pixel.red() > 200 && pixel.green() < 80 && pixel.blue() < 80;
+            }
+        }
+        QVERIFY2(tinted > drawn.width() * drawn.height() / 20, qPrintable(QString::number(tinted)));
     }
 
 private:

@@ -255,3 +255,12 @@ void OffscreenQuickWindow::key(Qt::Key key) const
 {
     QTest::keyClick(m_window, key);
 }
+
+void OffscreenQuickWindow::turnWheel(QQuickItem *item, int notches, ulong timestamp) const
+{
+    const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QWheelEvent wheel(at, m_window->mapToGlobal(at), QPoint(), QPoint(0, notches * 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    wheel.setTimestamp(timestamp);
+    QGuiApplication::sendEvent(m_window, &wheel);
+}

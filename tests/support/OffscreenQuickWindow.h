@@ -77,6 +77,9 @@ public:
     void type(const QString &text) const;
     // One key press and release (Qt::Key_Return, Qt::Key_Backspace, ...), to the focused item.
     void key(Qt::Key key) const;
+    // A turn of the mouse wheel by `notches` (positive: away from the user, up a list) over the
+    // item's centre, stamped `timestamp` ms (views tell a wheel's pace by the stamps).
+    void turnWheel(QQuickItem *item, int notches, ulong timestamp) const;
 
 private:
     static bool prepareProcess(QString *error);

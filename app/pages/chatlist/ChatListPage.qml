@@ -147,13 +147,17 @@ Page {
         height: visible ? implicitHeight : 0
     }
 
-    ChatSearchResults {
-        objectName: "searchView"
+    // Built when the first query is typed.
+    Loader {
         anchors.top: searchBar.bottom
         anchors.bottom: parent.bottom
         width: parent.width
+        active: pageState.search.used
         visible: pageState.search.active
-        search: pageState.search
+        sourceComponent: ChatSearchResults {
+            objectName: "searchView"
+            search: pageState.search
+        }
     }
 
     ListView {

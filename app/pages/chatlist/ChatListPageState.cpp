@@ -168,7 +168,7 @@ void ChatListPageState::open(int row)
 {
     if (row < 0 || row >= m_rows.rowCount())
         return;
-    openChat(m_rows.rows()[size_t(row)]);
+    openChat(m_rows.rows()[size_t(row)].chat());
 }
 
 void ChatListPageState::openNeighbour(int step)
@@ -177,7 +177,7 @@ void ChatListPageState::openNeighbour(int step)
     const int count = int(rows.size());
     if (count == 0 || step == 0)
         return;
-    const auto shown = std::find_if(rows.begin(), rows.end(), [this](const ChatConversationData &row) {
+    const auto shown = std::find_if(rows.begin(), rows.end(), [this](const ChatListRow &row) {
         return m_selectedChatId && row.chatId == m_selectedChatId;
     });
     const int current = shown == rows.end() ? (step > 0 ? -1 : count) : int(shown - rows.begin());

@@ -7,19 +7,45 @@
 
 namespace {
 
-QString idOf(const ChatConversationData &row)
+QString idOf(const ChatListRow &row)
 {
     return row.chatId.value_or(QString());
 }
 
 } // namespace
 
-void ChatListRows::setRows(std::vector<ChatConversationData> rows)
+ChatListRow ChatListRow::of(const ChatConversationData &chat)
+{
+    return {chat.chatId, chat.chatName, chat.promptId, chat.lastShortMsg, chat.maxTokens, chat.useContext};
+}
+
+ChatConversationData ChatListRow::chat() const
+{
+    ChatConversationData chat;
+    chat.chatId = chatId;
+    chat.chatName = chatName;
+    chat.promptId = promptId;
+    chat.lastShortMsg = lastShortMsg;
+    chat.maxTokens = maxTokens;
+    chat.useContext = useContext;
+    return chat;
+}
+
+void ChatListRows::setRows(const std::vector<ChatConversationData> &chats)
+{
+    std::vector<ChatListRow> rows;
+    rows.reserve(chats.size());
+    for (const ChatConversationData &chat : chats)
+        rows.push_back(ChatListRow::of(chat));
+    showRows(std::move(rows));
+}
+
+void ChatListRows::showRows(std::vector<ChatListRow> rows)
 {
     if (m_orderHeld) {
         if (auto kept = inShownPlaces(rows)) {
             m_heldOrder.clear();
-            for (const ChatConversationData &row : rows)
+            for (const ChatListRow &row : rows)
                 m_heldOrder.append(idOf(row));
             m_rows = std::move(*kept);
             if (!m_rows.empty())
@@ -38,19 +64,18 @@ void ChatListRows::holdOrder(bool held)
     m_orderHeld = held;
     if (held || m_heldOrder.isEmpty())
         return;
-    std::vector<ChatConversationData> ordered;
+    std::vector<ChatListRow> ordered;
     ordered.reserve(m_rows.size());
     for (const QString &chatId : std::as_const(m_heldOrder)) {
         const auto found = std::find_if(m_rows.begin(), m_rows.end(),
-                                        [&chatId](const ChatConversationData &row) { return idOf(row) == chatId; });
+                                        [&chatId](const ChatListRow &row) { return idOf(row) == chatId; });
         if (found != m_rows.end())
             ordered.push_back(*found);
     }
-    setRows(std::move(ordered));
+    showRows(std::move(ordered));
 }
 
-std::optional<std::vector<ChatConversationData>>
-ChatListRows::inShownPlaces(const std::vector<ChatConversationData> &rows) const
+std::optional<std::vector<ChatListRow>> ChatListRows::inShownPlaces(const std::vector<ChatListRow> &rows) const
 {
     if (rows.size() != m_rows.size())
         return std::nullopt;
@@ -59,9 +84,9 @@ ChatListRows::inShownPlaces(const std::vector<ChatConversationData> &rows) const
         places.insert(idOf(m_rows[place]), place);
     if (size_t(places.size()) != m_rows.size())
         return std::nullopt; // two rows without an id, or of one chat: no place to keep
-    std::vector<ChatConversationData> kept(m_rows.size());
+    std::vector<ChatListRow> kept(m_rows.size());
     std::vector<bool> filled(m_rows.size(), false);
-    for (const ChatConversationData &row : rows) {
+    for (const ChatListRow &row : rows) {
         const auto place = places.constFind(idOf(row));
         if (place == places.constEnd() || filled[*place])
             return std::nullopt;
@@ -99,7 +124,7 @@ QVariant ChatListRows::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const ChatConversationData &row = m_rows[size_t(index.row())];
+    const ChatListRow &row = m_rows[size_t(index.row())];
     const QString name = row.chatName.value_or(QString());
     switch (role) {
     case ChatIdRole:

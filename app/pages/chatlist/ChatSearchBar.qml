@@ -69,42 +69,46 @@ Column {
         }
     }
 
-    Flow {
+    // Built when the first query is typed.
+    Loader {
+        active: bar.search.used
         visible: bar.search.active
         x: 12
         width: bar.width - 24
-        spacing: 6
-        SearchFilterChip {
-            objectName: "filterAllChats"
-            text: NorvoLocalManager.texts.searchAllChats
-            checked: !bar.search.thisChatOnly
-            onClicked: bar.search.thisChatOnly = false
-        }
-        SearchFilterChip {
-            objectName: "filterThisChat"
-            text: bar.search.thisChatText
-            enabled: bar.search.canLimitToChat
-            checked: bar.search.thisChatOnly
-            onClicked: bar.search.thisChatOnly = true
-        }
-        Item { width: 8; height: 1 }
-        SearchFilterChip {
-            objectName: "filterBoth"
-            text: NorvoLocalManager.texts.searchBoth
-            checked: bar.search.kinds === 0
-            onClicked: bar.search.kinds = 0
-        }
-        SearchFilterChip {
-            objectName: "filterQuestions"
-            text: NorvoLocalManager.texts.searchQuestions
-            checked: bar.search.kinds === 1
-            onClicked: bar.search.kinds = 1
-        }
-        SearchFilterChip {
-            objectName: "filterReplies"
-            text: NorvoLocalManager.texts.searchReplies
-            checked: bar.search.kinds === 2
-            onClicked: bar.search.kinds = 2
+        sourceComponent: Flow {
+            spacing: 6
+            SearchFilterChip {
+                objectName: "filterAllChats"
+                text: NorvoLocalManager.texts.searchAllChats
+                checked: !bar.search.thisChatOnly
+                onClicked: bar.search.thisChatOnly = false
+            }
+            SearchFilterChip {
+                objectName: "filterThisChat"
+                text: bar.search.thisChatText
+                enabled: bar.search.canLimitToChat
+                checked: bar.search.thisChatOnly
+                onClicked: bar.search.thisChatOnly = true
+            }
+            Item { width: 8; height: 1 }
+            SearchFilterChip {
+                objectName: "filterBoth"
+                text: NorvoLocalManager.texts.searchBoth
+                checked: bar.search.kinds === 0
+                onClicked: bar.search.kinds = 0
+            }
+            SearchFilterChip {
+                objectName: "filterQuestions"
+                text: NorvoLocalManager.texts.searchQuestions
+                checked: bar.search.kinds === 1
+                onClicked: bar.search.kinds = 1
+            }
+            SearchFilterChip {
+                objectName: "filterReplies"
+                text: NorvoLocalManager.texts.searchReplies
+                checked: bar.search.kinds === 2
+                onClicked: bar.search.kinds = 2
+            }
         }
     }
 

@@ -20,6 +20,7 @@ void ChatSearchState::setQuery(const QString &query)
     if (query == m_query)
         return;
     m_query = query;
+    m_used = m_used || active();
     emit queryChanged();
     if (!active()) {
         m_debounce.stop();

@@ -22,6 +22,9 @@ class ChatSearchState : public QObject {
     QML_UNCREATABLE("The chat list owns its search")
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(bool active READ active NOTIFY queryChanged)
+    // Whether a query was ever typed: the filters and the results view are built then, not with
+    // the chat list, since most sessions never search.
+    Q_PROPERTY(bool used READ used NOTIFY queryChanged)
     Q_PROPERTY(bool thisChatOnly READ thisChatOnly WRITE setThisChatOnly NOTIFY filterChanged)
     Q_PROPERTY(bool canLimitToChat READ canLimitToChat NOTIFY filterChanged)
     Q_PROPERTY(QString thisChatText READ thisChatText NOTIFY filterChanged)
@@ -42,6 +45,7 @@ public:
     QString query() const { return m_query; }
     void setQuery(const QString &query);
     bool active() const { return !m_query.trimmed().isEmpty(); }
+    bool used() const { return m_used; }
     bool thisChatOnly() const { return m_thisChatOnly && canLimitToChat(); }
     void setThisChatOnly(bool only);
     bool canLimitToChat() const { return m_currentChat.has_value(); }
@@ -78,6 +82,7 @@ private:
 
     ChatOpener m_opener;
     QString m_query;
+    bool m_used = false;
     bool m_thisChatOnly = false;
     SearchKinds m_kinds = SearchKinds::both;
     std::optional<ChatConversationData> m_currentChat;
