@@ -12,6 +12,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+
+// The program started on an empty home folder against a fake service.
+struct FreshStart {
+    FakeNorvoService service;
+    QTemporaryDir home;
+    NorvoProcess norvo{QStringLiteral(NORVO_PROGRAM_PATH), home.filePath("config"), home.filePath("documents"),
+                       QStringLiteral("http://127.0.0.1:%1").arg(service.port())};
+};
+
+} // namespace
+
 class TestProgramStart : public QObject {
     Q_OBJECT
 
@@ -19,11 +31,10 @@ private slots:
     // Signed out there is no token: the header is sent all the same, with an empty value.
     void firstRequestOfAFreshStart()
     {
-        FakeNorvoService service;
-        QTemporaryDir home;
-        QVERIFY(home.isValid());
-        NorvoProcess norvo(QStringLiteral(NORVO_PROGRAM_PATH), home.filePath("config"), home.filePath("documents"),
-                           QStringLiteral("http://127.0.0.1:%1").arg(service.port()));
+        FreshStart fresh;
+        QVERIFY(fresh.home.isValid());
+        FakeNorvoService &service = fresh.service;
+        NorvoProcess &norvo = fresh.norvo;
         QVERIFY2(norvo.start(), qPrintable(norvo.errorText()));
         QTRY_VERIFY_WITH_TIMEOUT(!service.requests().isEmpty(), 15000);
 
@@ -52,11 +63,9 @@ private slots:
     // itself), each of which brings libraries of its own into memory.
     void aStartLoadsNoPlugInItDoesNotUse()
     {
-        FakeNorvoService service;
-        QTemporaryDir home;
-        QVERIFY(home.isValid());
-        NorvoProcess norvo(QStringLiteral(NORVO_PROGRAM_PATH), home.filePath("config"), home.filePath("documents"),
-                           QStringLiteral("http://127.0.0.1:%1").arg(service.port()));
+        FreshStart fresh;
+        QVERIFY(fresh.home.isValid());
+        NorvoProcess &norvo = fresh.norvo;
         QVERIFY2(norvo.start(), qPrintable(norvo.errorText()));
         QVERIFY(norvo.waitShown(NorvoProcess::named("windowMenuBar")));
         QVERIFY(norvo.waitShown(NorvoProcess::showing("Chats")));
