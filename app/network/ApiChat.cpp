@@ -1,9 +1,9 @@
 #include "Api.h"
-#include "BodyPortions.h"
 #include "CancelToken.h"
 #include "DirectStreamTransport.h"
 #include "OpenAiServer.h"
 #include "StreamDelivery.h"
+#include "StreamedBody.h"
 #include "channel/NativeChannel.h"
 #include "core/Platform.h"
 #include "models/ModelReadError.h"
@@ -57,21 +57,10 @@ void postThroughHttpClient(const QByteArray &body, const QString &apiKey, const 
     NetUtils::watchTimeouts(reply, {limit, limit});
     QTimer *fragmentWait = NetUtils::watchFragments(reply, limit);
 
-    // A cancelled exchange hands nothing more on, also what its finished reply still holds.
-    auto *portions = new BodyPortions(reply, [reply, exchange, fragmentWait, cancelToken](const QByteArray &bytes) {
-        if (cancelToken->isCancelled())
-            return;
-        if (exchange->delivery.deliver(exchange->parser.feed(bytes)))
-            fragmentWait->start();
-        if (exchange->delivery.isOver())
-            reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, portions, [reply, portions] {
-        if (NetUtils::hasSuccessStatus(reply))
-            portions->takeNext(); // else the error body is reported when the reply finishes
-    });
+    const auto finishBody = readStreamedBody(reply, exchange, &DirectExchange::parser, fragmentWait,
+                                             [cancelToken] { return cancelToken->isCancelled(); });
     QObject::connect(reply, &QNetworkReply::finished, client,
-                     [client, reply, body, apiKey, throughProxy, exchange, cancelToken, portions] {
+                     [client, reply, body, apiKey, throughProxy, exchange, cancelToken, finishBody] {
                          const auto done = [client, reply] {
                              reply->deleteLater();
                              client->deleteLater();
@@ -86,11 +75,7 @@ void postThroughHttpClient(const QByteArray &body, const QString &apiKey, const 
                              done();
                              return;
                          }
-                         portions->takeRest([exchange, done, cancelToken] {
-                             if (!cancelToken->isCancelled())
-                                 exchange->delivery.deliver(exchange->parser.finish());
-                             done();
-                         });
+                         finishBody(done);
                      });
     QObject::connect(cancelToken.get(), &CancelToken::cancelled, reply, &QNetworkReply::abort);
 }

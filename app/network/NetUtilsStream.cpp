@@ -1,7 +1,7 @@
-#include "BodyPortions.h"
 #include "CancelToken.h"
 #include "NetUtils.h"
 #include "StreamDelivery.h"
+#include "StreamedBody.h"
 #include "core/AppSettings.h"
 #include "network/ServiceStreamDecoder.h"
 
@@ -46,22 +46,9 @@ void NetUtils::sendMessageStream(const nlohmann::ordered_json &body, const QStri
     QTimer *fragmentWait = watchFragments(reply, limits.firstData);
     auto exchange = std::make_shared<StreamExchange>(StreamExchange{StreamDelivery(std::move(handlers)), {}});
 
-    // A cancelled exchange hands nothing more on, also what its finished reply still holds.
     const auto cancelled = [cancelToken] { return cancelToken && cancelToken->isCancelled(); };
-    auto *portions = new BodyPortions(reply, [reply, exchange, fragmentWait, cancelled](const QByteArray &bytes) {
-        if (cancelled())
-            return;
-        if (exchange->delivery.deliver(exchange->decoder.feed(bytes)))
-            fragmentWait->start();
-        if (exchange->delivery.isOver())
-            reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::readyRead, portions, [reply, portions] {
-        // The body of a refused request is not the service's records; `finished` reports it.
-        if (hasSuccessStatus(reply))
-            portions->takeNext();
-    });
-    QObject::connect(reply, &QNetworkReply::finished, client, [client, reply, exchange, portions, cancelled] {
+    const auto finishBody = readStreamedBody(reply, exchange, &StreamExchange::decoder, fragmentWait, cancelled);
+    QObject::connect(reply, &QNetworkReply::finished, client, [client, reply, exchange, finishBody] {
         const auto done = [client, reply] {
             reply->deleteLater();
             client->deleteLater();
@@ -71,11 +58,7 @@ void NetUtils::sendMessageStream(const nlohmann::ordered_json &body, const QStri
             done();
             return;
         }
-        portions->takeRest([exchange, done, cancelled] {
-            if (!cancelled())
-                exchange->delivery.deliver(exchange->decoder.finish());
-            done();
-        });
+        finishBody(done);
     });
     if (cancelToken) {
         if (cancelToken->isCancelled())

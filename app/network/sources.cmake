@@ -18,6 +18,7 @@ set(network_SOURCES
     SessionNotifier.cpp SessionNotifier.h
     StreamDelivery.h
     BodyPortions.cpp BodyPortions.h
+    StreamedBody.h
     NorvoStreamMessage.cpp NorvoStreamMessage.h
     OpenAiStreamParser.cpp OpenAiStreamParser.h
     ParseBuffer.h
