@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Norvo
 
 // The screen of one chat: title bar, the conversation with its input line, the stop and retry
@@ -187,211 +186,212 @@ Page {
         }
     }
 
-    ColumnLayout {
-        anchors.fill: parent
-        spacing: 0
-
-        // Shown while the database refuses messages: they wait in memory until it takes them.
-        Rectangle {
-            objectName: "unsavedBanner"
-            visible: pageState.unsavedBannerVisible
-            Layout.fillWidth: true
-            implicitHeight: bannerRow.implicitHeight + 16
-            color: page.dark ? "#4A2A10" : "#FFF1DC"
-            RowLayout {
-                id: bannerRow
-                anchors.fill: parent
-                anchors.leftMargin: 16
-                anchors.rightMargin: 8
-                spacing: 8
-                Column {
-                    Layout.fillWidth: true
-                    spacing: 2
-                    Text {
-                        objectName: "unsavedBannerTitle"
-                        width: parent.width
-                        text: pageState.unsavedBannerTitle
-                        color: page.dark ? "#FFD9A8" : "#8A4B00"
-                        font.pixelSize: 14
-                        font.bold: true
-                        wrapMode: Text.Wrap
-                    }
-                    Text {
-                        objectName: "unsavedBannerReason"
-                        width: parent.width
-                        text: pageState.unsavedBannerReason
-                        color: page.dark ? "#FFD9A8" : "#8A4B00"
-                        font.pixelSize: 13
-                        wrapMode: Text.Wrap
-                    }
-                }
-                Button {
-                    objectName: "unsavedRetry"
-                    text: NorvoLocalManager.texts.storageRetry
-                    flat: true
-                    onClicked: pageState.retrySaving()
-                }
+    // From the top: the banner (when shown), the conversation, then the bars and the input line.
+    // Shown while the database refuses messages: they wait in memory until it takes them.
+    Rectangle {
+        id: unsavedBanner
+        objectName: "unsavedBanner"
+        visible: pageState.unsavedBannerVisible
+        width: parent.width
+        implicitHeight: Math.round(Math.max(bannerText.implicitHeight, unsavedRetry.implicitHeight)) + 16
+        color: page.dark ? "#4A2A10" : "#FFF1DC"
+        Column {
+            id: bannerText
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.right: unsavedRetry.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+            Text {
+                objectName: "unsavedBannerTitle"
+                width: parent.width
+                text: pageState.unsavedBannerTitle
+                color: page.dark ? "#FFD9A8" : "#8A4B00"
+                font.pixelSize: 14
+                font.bold: true
+                wrapMode: Text.Wrap
+            }
+            Text {
+                objectName: "unsavedBannerReason"
+                width: parent.width
+                text: pageState.unsavedBannerReason
+                color: page.dark ? "#FFD9A8" : "#8A4B00"
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
             }
         }
+        Button {
+            id: unsavedRetry
+            objectName: "unsavedRetry"
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            text: NorvoLocalManager.texts.storageRetry
+            flat: true
+            onClicked: pageState.retrySaving()
+        }
+    }
 
-        ListView {
-            id: conversation
-            objectName: "conversation"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            clip: true
-            model: page.messageModel
-            verticalLayoutDirection: ListView.BottomToTop
-            spacing: 14
-            topMargin: 12
-            // Rows are made ahead of the view by a short way only: each reply is a document of
-            // laid-out blocks, and the default (320 px on each side) kept several of them made
-            // out of sight in every open chat.
-            cacheBuffer: 100
-            onMovementStarted: { focusedRow = -1; input.focus = false }
-            // The message a search result opened the chat at stays centred while the replies around
-            // it lay out their rows (a frame after they are made, which moves it), until the user
-            // moves the view or the highlight ends.
-            property int focusedRow: -1
-            function centerOn(row) {
-                focusedRow = row
-                positionViewAtIndex(row, ListView.Center)
-            }
-            function centerOnFocusedRow() {
-                if (focusedRow >= 0 && !moving)
-                    positionViewAtIndex(focusedRow, ListView.Center)
-            }
-            onContentHeightChanged: if (focusedRow >= 0) Qt.callLater(centerOnFocusedRow)
-            // Bottom to top: the top (y beginning) is the oldest message shown. Reaching it loads
-            // the next older page, and so does a page short enough to leave the top in view.
-            onAtYBeginningChanged: pageState.topInView(atYBeginning)
-            // While the view moves, the next older page comes in as soon as the loaded messages
-            // above the view are fewer than two views' height, long before the top: the top would
-            // end a wheel's movement, and a drag (a finger, two fingers on a touchpad) keeps the
-            // top it started with and would only stretch past it, even with the page in.
-            readonly property bool movingNearTop: moving && contentY - originY + topMargin < 2 * height
-            // Told after the change, not from within it: the page coming in changes the extent,
-            // which the binding reads, and would re-enter the binding while it is still being set.
-            onMovingNearTopChanged: if (movingNearTop) Qt.callLater(conversation.reportNearTop)
-            function reportNearTop() { pageState.topInView(true) }
-            // Bottom to top: the y end is the newest message.
-            onAtYEndChanged: pageState.newestInView(atYEnd)
-            onCountChanged: Qt.callLater(conversation.reportTopAfterLayout)
-            // A page that leaves the view still near the top, or the top in view, asks for the next.
-            function reportTopAfterLayout() {
-                forceLayout()
-                pageState.topInView(atYBeginning || movingNearTop)
-            }
-            ScrollBar.vertical: ScrollBar {}
+    ListView {
+        id: conversation
+        objectName: "conversation"
+        y: unsavedBanner.visible ? unsavedBanner.height : 0
+        width: parent.width
+        height: bottomBars.y - y
+        clip: true
+        model: page.messageModel
+        verticalLayoutDirection: ListView.BottomToTop
+        spacing: 14
+        topMargin: 12
+        // Rows are made ahead of the view by a short way only: each reply is a document of
+        // laid-out blocks, and the default (320 px on each side) kept several of them made
+        // out of sight in every open chat.
+        cacheBuffer: 0
+        onMovementStarted: { focusedRow = -1; input.focus = false }
+        // The message a search result opened the chat at stays centred while the replies around
+        // it lay out their rows (a frame after they are made, which moves it), until the user
+        // moves the view or the highlight ends.
+        property int focusedRow: -1
+        function centerOn(row) {
+            focusedRow = row
+            positionViewAtIndex(row, ListView.Center)
+        }
+        function centerOnFocusedRow() {
+            if (focusedRow >= 0 && !moving)
+                positionViewAtIndex(focusedRow, ListView.Center)
+        }
+        onContentHeightChanged: if (focusedRow >= 0) Qt.callLater(centerOnFocusedRow)
+        // Bottom to top: the top (y beginning) is the oldest message shown. Reaching it loads
+        // the next older page, and so does a page short enough to leave the top in view.
+        onAtYBeginningChanged: pageState.topInView(atYBeginning)
+        // While the view moves, the next older page comes in as soon as the loaded messages
+        // above the view are fewer than two views' height, long before the top: the top would
+        // end a wheel's movement, and a drag (a finger, two fingers on a touchpad) keeps the
+        // top it started with and would only stretch past it, even with the page in.
+        readonly property bool movingNearTop: moving && contentY - originY + topMargin < 2 * height
+        // Told after the change, not from within it: the page coming in changes the extent,
+        // which the binding reads, and would re-enter the binding while it is still being set.
+        onMovingNearTopChanged: if (movingNearTop) Qt.callLater(conversation.reportNearTop)
+        function reportNearTop() { pageState.topInView(true) }
+        // Bottom to top: the y end is the newest message.
+        onAtYEndChanged: pageState.newestInView(atYEnd)
+        onCountChanged: Qt.callLater(conversation.reportTopAfterLayout)
+        // A page that leaves the view still near the top, or the top in view, asks for the next.
+        function reportTopAfterLayout() {
+            forceLayout()
+            pageState.topInView(atYBeginning || movingNearTop)
+        }
+        ScrollBar.vertical: ScrollBar {}
 
-            delegate: Item {
-                id: bubbleRow
-                required property int index
-                required property string messageId
-                required property string text
-                required property var model
-                // The newest reply's text while it arrives, read in place (null otherwise, and in
-                // message lists that have no such role).
-                readonly property GrowingText growingText: model.growingText ?? null
-                required property var previewData
-                required property string tips
-                required property bool isUser
-                required property string avatarLetter
-                required property bool dateHeader
-                required property bool grouped
-                required property var createdAt
-                readonly property bool onlyEmoji: ChatText.isOnlyEmoji(text)
-                // Replies shown from history ask for their link's preview when they first appear.
-                Component.onCompleted: if (!isUser) pageState.requestLinkPreview(messageId)
-                readonly property real headerHeight: dateHeader ? 34 : (grouped ? -10 : 0)
-                // A row holds the question's bubble or the reply's column, never both.
-                readonly property Item bubble: isUser ? userBubble.item : (agentColumn.item ? agentColumn.item.bubble : null)
-                readonly property real bubbleRight: isUser ? userBubble.x + userBubble.width : agentColumn.x + (bubble ? bubble.x + bubble.width : 0)
-                readonly property real bubbleTop: isUser ? userBubble.y : agentColumn.y
-                // Set by the toolbar, which comes and goes with the pointer (not bound: that would loop).
-                property bool toolbarHovered: false
-                readonly property bool pointed: rowHover.hovered || toolbarHovered
-                // The pointed message draws over its neighbours: its toolbar reaches into the gap.
-                z: pointed ? 1 : 0
-                width: ListView.view.width
-                implicitHeight: headerHeight + (isUser ? userBubble.height : agentColumn.height)
+        delegate: Item {
+            id: bubbleRow
+            required property int index
+            required property string messageId
+            required property string text
+            required property var model
+            // The newest reply's text while it arrives, read in place (null otherwise, and in
+            // message lists that have no such role).
+            readonly property GrowingText growingText: model.growingText ?? null
+            required property var previewData
+            required property string tips
+            required property bool isUser
+            required property string avatarLetter
+            required property bool dateHeader
+            required property bool grouped
+            required property var createdAt
+            readonly property bool onlyEmoji: ChatText.isOnlyEmoji(text)
+            // Replies shown from history ask for their link's preview when they first appear.
+            Component.onCompleted: if (!isUser) pageState.requestLinkPreview(messageId)
+            readonly property real headerHeight: dateHeader ? 34 : (grouped ? -10 : 0)
+            // A row holds the question's bubble or the reply's column, never both.
+            readonly property Item bubble: body.item ? (isUser ? body.item : body.item.bubble) : null
+            readonly property real bubbleRight: body.x + (bubble ? bubble.x + bubble.width : 0)
+            readonly property real bubbleTop: body.y
+            // Set by the toolbar, which comes and goes with the pointer (not bound: that would loop).
+            property bool toolbarHovered: false
+            readonly property bool pointed: rowHover.hovered || toolbarHovered
+            // The pointed message draws over its neighbours: its toolbar reaches into the gap.
+            z: pointed ? 1 : 0
+            width: ListView.view.width
+            implicitHeight: headerHeight + body.height
 
-                // The message a search result opened the chat at, for a moment.
+            // The message a search result opened the chat at, for a moment.
+            Rectangle {
+                objectName: "focusHighlight"
+                visible: bubbleRow.messageId === pageState.highlightedMessageId
+                x: 6
+                y: Math.max(0, bubbleRow.headerHeight) - 6
+                width: parent.width - 12
+                height: parent.height - Math.max(0, bubbleRow.headerHeight) + 12
+                radius: 12
+                color: Qt.rgba(0x33 / 255, 0x7B / 255, 0xF6 / 255, page.dark ? 0.28 : 0.14)
+            }
+
+            Text {
+                objectName: "dateHeader"
+                visible: bubbleRow.dateHeader
+                width: parent.width
+                height: 24
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                // Most rows have no header: their date is neither formatted nor laid out.
+                text: bubbleRow.dateHeader && bubbleRow.createdAt > 0 ? Qt.formatDateTime(new Date(bubbleRow.createdAt), "yyyy-MM-dd hh:mm") : ""
+                color: "#8A8A8A"
+                font.pixelSize: 12
+            }
+
+            // The question's bubble on the right, or the reply's column on the left.
+            Loader {
+                id: body
+                x: bubbleRow.isUser ? bubbleRow.width - width - 16 : 16
+                y: Math.max(0, bubbleRow.headerHeight)
+                sourceComponent: bubbleRow.isUser ? questionComponent : replyComponent
+            }
+            Component {
+                id: questionComponent
                 Rectangle {
-                    objectName: "focusHighlight"
-                    visible: bubbleRow.messageId === pageState.highlightedMessageId
-                    x: 6
-                    y: Math.max(0, bubbleRow.headerHeight) - 6
-                    width: parent.width - 12
-                    height: parent.height - Math.max(0, bubbleRow.headerHeight) + 12
-                    radius: 12
-                    color: Qt.rgba(0x33 / 255, 0x7B / 255, 0xF6 / 255, page.dark ? 0.28 : 0.14)
-                }
-
-                Text {
-                    objectName: "dateHeader"
-                    visible: bubbleRow.dateHeader
-                    width: parent.width
-                    height: 24
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                    text: bubbleRow.createdAt > 0 ? Qt.formatDateTime(new Date(bubbleRow.createdAt), "yyyy-MM-dd hh:mm") : ""
-                    color: "#8A8A8A"
-                    font.pixelSize: 12
-                }
-
-                Loader {
-                    id: userBubble
-                    active: bubbleRow.isUser
-                    anchors.right: parent.right
-                    anchors.rightMargin: 16
-                    y: Math.max(0, bubbleRow.headerHeight)
-                    sourceComponent: Rectangle {
-                        id: questionBubble
-                        width: Math.min(userText.implicitWidth + 28, bubbleRow.width * 0.75)
-                        height: userText.implicitHeight + 20
-                        radius: 14
-                        color: bubbleRow.onlyEmoji ? "transparent" : page.accent
-                        TextEdit {
-                            id: userText
-                            x: 14
-                            y: 10
-                            width: parent.width - 28
-                            readOnly: true
-                            selectByMouse: true
-                            textFormat: TextEdit.PlainText
-                            wrapMode: TextEdit.Wrap
-                            text: bubbleRow.text
-                            color: "white"
-                            font.pixelSize: bubbleRow.onlyEmoji ? 40 : DeviceSettings.messageFontSize
-                            persistentSelection: true
-                        }
-                        // Dragging on the text selects it rather than scrolling the conversation.
-                        ReplySelection { anchors.fill: parent; target: questionBubble }
+                    id: questionBubble
+                    width: Math.min(userText.implicitWidth + 28, bubbleRow.width * 0.75)
+                    height: userText.implicitHeight + 20
+                    radius: 14
+                    color: bubbleRow.onlyEmoji ? "transparent" : page.accent
+                    TextEdit {
+                        id: userText
+                        x: 14
+                        y: 10
+                        width: parent.width - 28
+                        readOnly: true
+                        selectByMouse: true
+                        textFormat: TextEdit.PlainText
+                        wrapMode: TextEdit.Wrap
+                        text: bubbleRow.text
+                        color: "white"
+                        font.pixelSize: bubbleRow.onlyEmoji ? 40 : DeviceSettings.messageFontSize
+                        persistentSelection: true
                     }
+                    // Dragging on the text selects it rather than scrolling the conversation.
+                    ReplySelection { anchors.fill: parent; target: questionBubble }
                 }
+            }
 
-                HoverHandler { id: rowHover; enabled: pageState.desktopStyle }
-                // Phones: a long press opens the message's actions. The handler lies over the
-                // message and only watches the press (a passive grab), so it sees it before the
-                // text, which takes it to select, and a short tap or a drag still reaches the text.
-                // The menu opens where the finger is (a touch screen has no cursor to open at).
-                Loader {
-                    active: !pageState.desktopStyle
-                    anchors.fill: parent
-                    z: 3
-                    sourceComponent: Item {
-                        id: longPressArea
-                        TapHandler {
-                            id: longPress
-                            onLongPressed: messageMenu.item.popup(longPressArea, longPress.point.position.x, longPress.point.position.y)
-                        }
+            HoverHandler { id: rowHover; enabled: pageState.desktopStyle }
+            // Phones: a long press opens the message's actions. The handler lies over the
+            // message and only watches the press (a passive grab), so it sees it before the
+            // text, which takes it to select, and a short tap or a drag still reaches the text.
+            // The menu opens where the finger is (a touch screen has no cursor to open at).
+            Loader {
+                active: !pageState.desktopStyle
+                anchors.fill: parent
+                z: 3
+                sourceComponent: Item {
+                    id: longPressArea
+                    TapHandler {
+                        id: longPress
+                        onLongPressed: messageMenu.popup(longPressArea, longPress.point.position.x, longPress.point.position.y)
                     }
-                }
-                Loader {
-                    id: messageMenu
-                    active: !pageState.desktopStyle
-                    sourceComponent: Menu {
+                    Menu {
+                        id: messageMenu
                         objectName: "messageMenu"
                         // A card of its own: the style's plain white would vanish on the white chat.
                         background: Rectangle {
@@ -416,173 +416,175 @@ Page {
                         }
                     }
                 }
-                // Desktop: the toolbar over the bubble's top right corner while the pointer is on
-                // the message or on the toolbar itself.
-                Loader {
-                    active: pageState.desktopStyle && bubbleRow.pointed
-                    z: 2
-                    x: bubbleRow.bubbleRight - width - 8
-                    // Inside the conversation's visible area, also for a message at its top edge.
-                    y: Math.max(bubbleRow.bubbleTop - height / 2, conversation.contentY - bubbleRow.y + 2)
-                    sourceComponent: MessageToolbar {
-                        objectName: "messageToolbar"
-                        createdAt: bubbleRow.createdAt
-                        canEdit: bubbleRow.messageId === pageState.newestQuestionId
-                        canRegenerate: bubbleRow.messageId === pageState.newestReplyId
-                        dark: page.dark
-                        onHoveredChanged: bubbleRow.toolbarHovered = hovered
-                        Component.onDestruction: bubbleRow.toolbarHovered = false
-                        onCopyClicked: pageState.copyMessage(bubbleRow.messageId)
-                        onEditClicked: page.editMessage(bubbleRow.messageId)
-                        onRegenerateClicked: pageState.regenerate()
-                    }
-                }
-
-                Loader {
-                    id: agentColumn
-                    active: !bubbleRow.isUser
-                    x: 16
-                    y: Math.max(0, bubbleRow.headerHeight)
-                    sourceComponent: Row {
-                        readonly property Item bubble: agentBubble
-                        spacing: 10
-                        Rectangle {
-                            opacity: bubbleRow.grouped ? 0 : 1
-                            width: 32
-                            height: 32
-                            radius: 8
-                            color: page.accent
-                            Text { anchors.centerIn: parent; text: bubbleRow.avatarLetter; color: "white"; font.pixelSize: 15; font.bold: true }
-                        }
-                        Rectangle {
-                            id: agentBubble
-                            width: Math.min(bubbleRow.width - 32 - 10 - 32, 760)
-                            implicitHeight: agentBody.implicitHeight + 24
-                            height: implicitHeight
-                            radius: 14
-                            color: page.dark ? "#1F1F1F" : "#F2F3F5"
-                            Column {
-                                id: agentBody
-                                x: 14
-                                y: 12
-                                width: parent.width - 28
-                                spacing: 6
-                                Loader {
-                                    width: parent.width
-                                    sourceComponent: bubbleRow.onlyEmoji ? emojiText : markdownText
-                                    Component {
-                                        id: markdownText
-                                        MarkdownMessage {
-                                            width: agentBody.width
-                                            // The message sits at the top of the bubble's body.
-                                            viewTop: conversation.contentY - bubbleRow.y - agentColumn.y - agentBody.y
-                                            viewBottom: viewTop + conversation.height
-                                            text: bubbleRow.text
-                                            growingText: bubbleRow.growingText
-                                            dark: page.dark
-                                            fontSize: DeviceSettings.messageFontSize
-                                            codeFontSize: DeviceSettings.codeFontSize
-                                        }
-                                    }
-                                    Component {
-                                        id: emojiText
-                                        TextEdit { text: bubbleRow.text; readOnly: true; selectByMouse: true; font.pixelSize: 40 }
-                                    }
-                                }
-                                // Most replies link to no page: the card is made for those that do.
-                                Loader {
-                                    width: parent.width
-                                    active: !!bubbleRow.previewData
-                                    visible: status === Loader.Ready && item.hasPreview
-                                    sourceComponent: LinkPreviewCard {
-                                        objectName: "linkPreview"
-                                        width: parent.width
-                                        preview: bubbleRow.previewData
-                                        dark: page.dark
-                                    }
-                                }
-                                Text {
-                                    objectName: "tipsLine"
-                                    visible: bubbleRow.tips.length > 0
-                                    width: parent.width
-                                    horizontalAlignment: Text.AlignRight
-                                    text: bubbleRow.tips
-                                    color: "#8A8A8A"
-                                    font.pixelSize: 13
-                                }
-                            }
-                        }
-                    }
+            }
+            // Desktop: the toolbar over the bubble's top right corner while the pointer is on
+            // the message or on the toolbar itself.
+            Loader {
+                active: pageState.desktopStyle && bubbleRow.pointed
+                z: 2
+                x: bubbleRow.bubbleRight - width - 8
+                // Inside the conversation's visible area, also for a message at its top edge.
+                y: Math.max(bubbleRow.bubbleTop - height / 2, conversation.contentY - bubbleRow.y + 2)
+                sourceComponent: MessageToolbar {
+                    objectName: "messageToolbar"
+                    createdAt: bubbleRow.createdAt
+                    canEdit: bubbleRow.messageId === pageState.newestQuestionId
+                    canRegenerate: bubbleRow.messageId === pageState.newestReplyId
+                    dark: page.dark
+                    onHoveredChanged: bubbleRow.toolbarHovered = hovered
+                    Component.onDestruction: bubbleRow.toolbarHovered = false
+                    onCopyClicked: pageState.copyMessage(bubbleRow.messageId)
+                    onEditClicked: page.editMessage(bubbleRow.messageId)
+                    onRegenerateClicked: pageState.regenerate()
                 }
             }
 
-            // Bottom to top, the header sits under the newest message: the reply's place while
-            // its first word is awaited, and the room below the newest message (as a header, not a
-            // bottom margin, it is part of the view's end that the jump to the newest reaches).
-            header: Item {
-                width: ListView.view.width
-                height: (pageState.thinking ? thinkingRow.height + conversation.spacing : 0) + 12
+            Component {
+                id: replyComponent
                 Row {
-                    id: thinkingRow
-                    visible: pageState.thinking
-                    x: 16
-                    y: conversation.spacing
+                    readonly property Item bubble: agentBubble
                     spacing: 10
                     Rectangle {
+                        opacity: bubbleRow.grouped ? 0 : 1
                         width: 32
                         height: 32
                         radius: 8
                         color: page.accent
-                        Text { anchors.centerIn: parent; text: pageState.chatName.charAt(0); color: "white"; font.pixelSize: 15; font.bold: true }
+                        Text { anchors.centerIn: parent; text: bubbleRow.avatarLetter; color: "white"; font.pixelSize: 15; font.bold: true }
                     }
                     Rectangle {
-                        objectName: "thinkingIndicator"
-                        width: 64
-                        height: 40
+                        id: agentBubble
+                        width: Math.min(bubbleRow.width - 32 - 10 - 32, 760)
+                        implicitHeight: agentBody.implicitHeight + 24
+                        height: implicitHeight
                         radius: 14
                         color: page.dark ? "#1F1F1F" : "#F2F3F5"
-                        Row {
-                            anchors.centerIn: parent
+                        Column {
+                            id: agentBody
+                            x: 14
+                            y: 12
+                            width: parent.width - 28
                             spacing: 6
-                            Repeater {
-                                model: 3
-                                Rectangle {
-                                    id: dot
-                                    required property int index
-                                    width: 8
-                                    height: 8
-                                    radius: 4
-                                    color: "#8A8A8A"
-                                    SequentialAnimation on opacity {
-                                        running: pageState.thinking
-                                        loops: Animation.Infinite
-                                        PauseAnimation { duration: dot.index * 160 }
-                                        NumberAnimation { from: 0.3; to: 1; duration: 320 }
-                                        NumberAnimation { from: 1; to: 0.3; duration: 320 }
-                                        PauseAnimation { duration: (2 - dot.index) * 160 }
+                            Loader {
+                                width: parent.width
+                                sourceComponent: bubbleRow.onlyEmoji ? emojiText : markdownText
+                                Component {
+                                    id: markdownText
+                                    MarkdownMessage {
+                                        width: agentBody.width
+                                        // The message sits at the top of the bubble's body.
+                                        viewTop: conversation.contentY - bubbleRow.y - body.y - agentBody.y
+                                        viewBottom: viewTop + conversation.height
+                                        text: bubbleRow.text
+                                        growingText: bubbleRow.growingText
+                                        dark: page.dark
+                                        fontSize: DeviceSettings.messageFontSize
+                                        codeFontSize: DeviceSettings.codeFontSize
                                     }
+                                }
+                                Component {
+                                    id: emojiText
+                                    TextEdit { text: bubbleRow.text; readOnly: true; selectByMouse: true; font.pixelSize: 40 }
+                                }
+                            }
+                            // Most replies link to no page: the card is made for those that do.
+                            Loader {
+                                width: parent.width
+                                active: !!bubbleRow.previewData
+                                visible: status === Loader.Ready && item.hasPreview
+                                sourceComponent: LinkPreviewCard {
+                                    objectName: "linkPreview"
+                                    width: parent.width
+                                    preview: bubbleRow.previewData
+                                    dark: page.dark
+                                }
+                            }
+                            Text {
+                                objectName: "tipsLine"
+                                visible: bubbleRow.tips.length > 0
+                                width: parent.width
+                                horizontalAlignment: Text.AlignRight
+                                text: bubbleRow.tips
+                                color: "#8A8A8A"
+                                font.pixelSize: 13
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        // Bottom to top, the header sits under the newest message: the reply's place while
+        // its first word is awaited, and the room below the newest message (as a header, not a
+        // bottom margin, it is part of the view's end that the jump to the newest reaches).
+        header: Item {
+            width: ListView.view.width
+            height: (pageState.thinking ? thinkingRow.height + conversation.spacing : 0) + 12
+            Row {
+                id: thinkingRow
+                visible: pageState.thinking
+                x: 16
+                y: conversation.spacing
+                spacing: 10
+                Rectangle {
+                    width: 32
+                    height: 32
+                    radius: 8
+                    color: page.accent
+                    Text { anchors.centerIn: parent; text: pageState.chatName.charAt(0); color: "white"; font.pixelSize: 15; font.bold: true }
+                }
+                Rectangle {
+                    objectName: "thinkingIndicator"
+                    width: 64
+                    height: 40
+                    radius: 14
+                    color: page.dark ? "#1F1F1F" : "#F2F3F5"
+                    Row {
+                        anchors.centerIn: parent
+                        spacing: 6
+                        Repeater {
+                            model: 3
+                            Rectangle {
+                                id: dot
+                                required property int index
+                                width: 8
+                                height: 8
+                                radius: 4
+                                color: "#8A8A8A"
+                                SequentialAnimation on opacity {
+                                    running: pageState.thinking
+                                    loops: Animation.Infinite
+                                    PauseAnimation { duration: dot.index * 160 }
+                                    NumberAnimation { from: 0.3; to: 1; duration: 320 }
+                                    NumberAnimation { from: 1; to: 0.3; duration: 320 }
+                                    PauseAnimation { duration: (2 - dot.index) * 160 }
                                 }
                             }
                         }
                     }
                 }
             }
-
-            Text {
-                anchors.centerIn: parent
-                visible: conversation.count === 0
-                text: page.zh ? "暂无消息" : "No messages here yet"
-                color: "#8A8A8A"
-                font.pixelSize: 15
-            }
         }
 
+        Text {
+            anchors.centerIn: parent
+            visible: conversation.count === 0
+            text: page.zh ? "暂无消息" : "No messages here yet"
+            color: "#8A8A8A"
+            font.pixelSize: 15
+        }
+    }
+
+    Column {
+        id: bottomBars
+        anchors.bottom: parent.bottom
+        width: parent.width
         // Stop and retry in their own row between the conversation and the input: they never
         // cover the reply.
         Item {
             objectName: "replyControls"
             visible: pageState.stopVisible || pageState.retryVisible
-            Layout.fillWidth: true
+            width: parent.width
             implicitHeight: 46
             Button {
                 id: stopRetry
@@ -610,7 +612,7 @@ Page {
         Rectangle {
             objectName: "editingBar"
             visible: pageState.editingMessageId.length > 0
-            Layout.fillWidth: true
+            width: parent.width
             implicitHeight: 32
             color: page.dark ? "#1F2A3D" : "#EAF1FE"
             Text {
@@ -637,7 +639,7 @@ Page {
         Rectangle {
             objectName: "exportProgress"
             visible: pageState.exportProgressVisible
-            Layout.fillWidth: true
+            width: parent.width
             implicitHeight: 30
             color: page.dark ? "#1A1A1A" : "#F7F7F8"
             ProgressBar { anchors.left: parent.left; anchors.leftMargin: 12; anchors.verticalCenter: parent.verticalCenter; width: parent.width / 3; value: pageState.exportProgress }
@@ -652,51 +654,51 @@ Page {
         }
 
         Rectangle {
-            Layout.fillWidth: true
+            width: parent.width
             implicitHeight: Math.max(56, inputScroller.height + 20)
             color: page.dark ? "#1A1A1A" : "#F7F7F8"
             Rectangle { width: parent.width; height: 0.5; color: ThemeHost.colors.dividerColor }
-            RowLayout {
-                anchors.fill: parent
-                anchors.leftMargin: 12
-                anchors.rightMargin: 8
-                spacing: 8
-                // The box grows with its text up to 40 % of the pane, then scrolls inside.
-                ScrollView {
-                    id: inputScroller
-                    objectName: "inputScroller"
-                    Layout.fillWidth: true
-                    Layout.preferredHeight: Math.min(input.implicitHeight, page.height * 0.4)
-                    TextArea {
-                        id: input
-                        objectName: "input"
-                        placeholderText: page.zh ? "输入文本" : "Message"
-                        placeholderTextColor: ThemeHost.colors.secondaryTextColor
-                        wrapMode: TextArea.Wrap
-                        color: ThemeHost.colors.textColor
-                        font.pixelSize: 15
-                        background: null
-                        // Return sends or starts a new line as the send key setting says.
-                        Keys.onReturnPressed: (event) => page.returnPressed(event)
-                        Keys.onEnterPressed: (event) => page.returnPressed(event)
-                        onTextChanged: pageState.draft = text
-                        Component.onCompleted: {
-                            text = pageState.draft
-                            cursorPosition = length
-                        }
+            // The box grows with its text up to 40 % of the pane, then scrolls inside.
+            ScrollView {
+                id: inputScroller
+                objectName: "inputScroller"
+                // Whole pixels, as a layout would place it: the conversation's height follows.
+                x: 12
+                y: Math.round((parent.height - height) / 2)
+                width: parent.width - 12 - 8 - (sendButton.visible ? sendButton.width + 8 : 0)
+                height: Math.round(Math.min(input.implicitHeight, page.height * 0.4))
+                TextArea {
+                    id: input
+                    objectName: "input"
+                    placeholderText: page.zh ? "输入文本" : "Message"
+                    placeholderTextColor: ThemeHost.colors.secondaryTextColor
+                    wrapMode: TextArea.Wrap
+                    color: ThemeHost.colors.textColor
+                    font.pixelSize: 15
+                    background: null
+                    // Return sends or starts a new line as the send key setting says.
+                    Keys.onReturnPressed: (event) => page.returnPressed(event)
+                    Keys.onEnterPressed: (event) => page.returnPressed(event)
+                    onTextChanged: pageState.draft = text
+                    Component.onCompleted: {
+                        text = pageState.draft
+                        cursorPosition = length
                     }
                 }
-                MouseArea {
-                    objectName: "sendButton"
-                    Layout.alignment: Qt.AlignBottom
-                    Layout.bottomMargin: 10
-                    visible: !pageState.sending && input.text.length > 0
-                    Layout.preferredWidth: 35
-                    Layout.preferredHeight: 35
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: page.sendInput()
-                    LocalAssetImage { width: 35; height: 35; name: "send"; enabled: false }
-                }
+            }
+            MouseArea {
+                id: sendButton
+                objectName: "sendButton"
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 10
+                visible: !pageState.sending && input.text.length > 0
+                width: 35
+                height: 35
+                cursorShape: Qt.PointingHandCursor
+                onClicked: page.sendInput()
+                LocalAssetImage { width: 35; height: 35; name: "send"; enabled: false }
             }
         }
     }
