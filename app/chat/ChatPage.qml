@@ -187,56 +187,59 @@ Page {
     }
 
     // From the top: the banner (when shown), the conversation, then the bars and the input line.
-    // Shown while the database refuses messages: they wait in memory until it takes them.
-    Rectangle {
+    // Shown while the database refuses messages: they wait in memory until it takes them. Made
+    // only then.
+    Loader {
         id: unsavedBanner
-        objectName: "unsavedBanner"
-        visible: pageState.unsavedBannerVisible
+        active: pageState.unsavedBannerVisible
         width: parent.width
-        implicitHeight: Math.round(Math.max(bannerText.implicitHeight, unsavedRetry.implicitHeight)) + 16
-        color: page.dark ? "#4A2A10" : "#FFF1DC"
-        Column {
-            id: bannerText
-            anchors.left: parent.left
-            anchors.leftMargin: 16
-            anchors.right: unsavedRetry.left
-            anchors.rightMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 2
-            Text {
-                objectName: "unsavedBannerTitle"
-                width: parent.width
-                text: pageState.unsavedBannerTitle
-                color: page.dark ? "#FFD9A8" : "#8A4B00"
-                font.pixelSize: 14
-                font.bold: true
-                wrapMode: Text.Wrap
+        sourceComponent: Rectangle {
+            objectName: "unsavedBanner"
+            implicitHeight: Math.round(Math.max(bannerText.implicitHeight, unsavedRetry.implicitHeight)) + 16
+            color: page.dark ? "#4A2A10" : "#FFF1DC"
+            Column {
+                id: bannerText
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                anchors.right: unsavedRetry.left
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 2
+                Text {
+                    objectName: "unsavedBannerTitle"
+                    width: parent.width
+                    text: pageState.unsavedBannerTitle
+                    color: page.dark ? "#FFD9A8" : "#8A4B00"
+                    font.pixelSize: 14
+                    font.bold: true
+                    wrapMode: Text.Wrap
+                }
+                Text {
+                    objectName: "unsavedBannerReason"
+                    width: parent.width
+                    text: pageState.unsavedBannerReason
+                    color: page.dark ? "#FFD9A8" : "#8A4B00"
+                    font.pixelSize: 13
+                    wrapMode: Text.Wrap
+                }
             }
-            Text {
-                objectName: "unsavedBannerReason"
-                width: parent.width
-                text: pageState.unsavedBannerReason
-                color: page.dark ? "#FFD9A8" : "#8A4B00"
-                font.pixelSize: 13
-                wrapMode: Text.Wrap
+            Button {
+                id: unsavedRetry
+                objectName: "unsavedRetry"
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                text: NorvoLocalManager.texts.storageRetry
+                flat: true
+                onClicked: pageState.retrySaving()
             }
-        }
-        Button {
-            id: unsavedRetry
-            objectName: "unsavedRetry"
-            anchors.right: parent.right
-            anchors.rightMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
-            text: NorvoLocalManager.texts.storageRetry
-            flat: true
-            onClicked: pageState.retrySaving()
         }
     }
 
     ListView {
         id: conversation
         objectName: "conversation"
-        y: unsavedBanner.visible ? unsavedBanner.height : 0
+        y: unsavedBanner.item ? unsavedBanner.item.height : 0
         width: parent.width
         height: bottomBars.y - y
         clip: true
@@ -519,45 +522,49 @@ Page {
         // bottom margin, it is part of the view's end that the jump to the newest reaches).
         header: Item {
             width: ListView.view.width
-            height: (pageState.thinking ? thinkingRow.height + conversation.spacing : 0) + 12
-            Row {
+            height: (thinkingRow.item ? thinkingRow.height + conversation.spacing : 0) + 12
+            // Made while a reply is awaited only: its dots and their animations are not needed
+            // otherwise.
+            Loader {
                 id: thinkingRow
-                visible: pageState.thinking
+                active: pageState.thinking
                 x: 16
                 y: conversation.spacing
-                spacing: 10
-                Rectangle {
-                    width: 32
-                    height: 32
-                    radius: 8
-                    color: page.accent
-                    Text { anchors.centerIn: parent; text: pageState.chatName.charAt(0); color: "white"; font.pixelSize: 15; font.bold: true }
-                }
-                Rectangle {
-                    objectName: "thinkingIndicator"
-                    width: 64
-                    height: 40
-                    radius: 14
-                    color: page.dark ? "#1F1F1F" : "#F2F3F5"
-                    Row {
-                        anchors.centerIn: parent
-                        spacing: 6
-                        Repeater {
-                            model: 3
-                            Rectangle {
-                                id: dot
-                                required property int index
-                                width: 8
-                                height: 8
-                                radius: 4
-                                color: "#8A8A8A"
-                                SequentialAnimation on opacity {
-                                    running: pageState.thinking
-                                    loops: Animation.Infinite
-                                    PauseAnimation { duration: dot.index * 160 }
-                                    NumberAnimation { from: 0.3; to: 1; duration: 320 }
-                                    NumberAnimation { from: 1; to: 0.3; duration: 320 }
-                                    PauseAnimation { duration: (2 - dot.index) * 160 }
+                sourceComponent: Row {
+                    spacing: 10
+                    Rectangle {
+                        width: 32
+                        height: 32
+                        radius: 8
+                        color: page.accent
+                        Text { anchors.centerIn: parent; text: pageState.chatName.charAt(0); color: "white"; font.pixelSize: 15; font.bold: true }
+                    }
+                    Rectangle {
+                        objectName: "thinkingIndicator"
+                        width: 64
+                        height: 40
+                        radius: 14
+                        color: page.dark ? "#1F1F1F" : "#F2F3F5"
+                        Row {
+                            anchors.centerIn: parent
+                            spacing: 6
+                            Repeater {
+                                model: 3
+                                Rectangle {
+                                    id: dot
+                                    required property int index
+                                    width: 8
+                                    height: 8
+                                    radius: 4
+                                    color: "#8A8A8A"
+                                    SequentialAnimation on opacity {
+                                        running: pageState.thinking
+                                        loops: Animation.Infinite
+                                        PauseAnimation { duration: dot.index * 160 }
+                                        NumberAnimation { from: 0.3; to: 1; duration: 320 }
+                                        NumberAnimation { from: 1; to: 0.3; duration: 320 }
+                                        PauseAnimation { duration: (2 - dot.index) * 160 }
+                                    }
                                 }
                             }
                         }
@@ -642,7 +649,15 @@ Page {
             width: parent.width
             implicitHeight: 30
             color: page.dark ? "#1A1A1A" : "#F7F7F8"
-            ProgressBar { anchors.left: parent.left; anchors.leftMargin: 12; anchors.verticalCenter: parent.verticalCenter; width: parent.width / 3; value: pageState.exportProgress }
+            // The bar is made when an export shows it.
+            Loader {
+                active: parent.visible
+                anchors.left: parent.left
+                anchors.leftMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width / 3
+                sourceComponent: ProgressBar { value: pageState.exportProgress }
+            }
             Text {
                 anchors.right: parent.right
                 anchors.rightMargin: 12
