@@ -250,7 +250,7 @@ Page {
         // Rows are made ahead of the view by a short way only: each reply is a document of
         // laid-out blocks, and the default (320 px on each side) kept several of them made
         // out of sight in every open chat.
-        cacheBuffer: 0
+        cacheBuffer: 100
         onMovementStarted: { focusedRow = -1; input.focus = false }
         // The message a search result opened the chat at stays centred while the replies around
         // it lay out their rows (a frame after they are made, which moves it), until the user
@@ -344,13 +344,6 @@ Page {
                 font.pixelSize: 12
             }
 
-            // The question's bubble on the right, or the reply's column on the left.
-            Loader {
-                id: body
-                x: bubbleRow.isUser ? bubbleRow.width - width - 16 : 16
-                y: Math.max(0, bubbleRow.headerHeight)
-                sourceComponent: bubbleRow.isUser ? questionComponent : replyComponent
-            }
             Component {
                 id: questionComponent
                 Rectangle {
@@ -442,6 +435,14 @@ Page {
                 }
             }
 
+            // The question's bubble on the right, or the reply's column on the left. Declared last:
+            // of the row's children, it is the one found at a point over the bubble.
+            Loader {
+                id: body
+                x: bubbleRow.isUser ? bubbleRow.width - width - 16 : 16
+                y: Math.max(0, bubbleRow.headerHeight)
+                sourceComponent: bubbleRow.isUser ? questionComponent : replyComponent
+            }
             Component {
                 id: replyComponent
                 Row {
