@@ -169,6 +169,9 @@ Page {
         visible: !page.blank && !page.listEmpty && !pageState.search.active
         model: page.rowModel
         clip: true
+        // Only the rows in view are made: the list's default would make some five more out of
+        // sight, each a swipe row with its own texts.
+        cacheBuffer: 0
         boundsBehavior: Flickable.DragAndOvershootBounds
         onMovementStarted: if (list.openRow) list.openRow.swipe.close()
         property var openRow: null
