@@ -28,16 +28,6 @@ const QSet<QString> &tolerantKeys()
     return keys;
 }
 
-const QStringList &allKeys()
-{
-    static const QStringList keys = {
-#define NORVO_KEY_NAME(key, tolerant) QStringLiteral(#key),
-        NORVO_CATALOGUE_KEYS(NORVO_KEY_NAME)
-#undef NORVO_KEY_NAME
-    };
-    return keys;
-}
-
 } // namespace
 
 QString NorvoLocalManager::assetFile()
@@ -115,14 +105,6 @@ QString NorvoLocalManager::text(const QString &key) const
     if (found != language->constEnd())
         return *found;
     return tolerantKeys().contains(key) ? QString() : key;
-}
-
-QVariantMap NorvoLocalManager::texts() const
-{
-    QVariantMap map;
-    for (const QString &key : allKeys())
-        map.insert(key, text(key));
-    return map;
 }
 
 #define NORVO_DEFINE_ACCESSOR(key, tolerant) \

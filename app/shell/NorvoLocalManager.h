@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -13,12 +12,18 @@ class QJSEngine;
 
 // The texts of the catalogue in the current language, one accessor per key. QML reads them as
 // `NorvoLocalManager.texts.<key>` (rebinds when the language changes) or `NorvoLocalManager.text(key)`.
+// Each key is a property of this object, and `texts` is the object itself: a binding reads the one
+// text it shows. (A map of all the texts would be copied into a new script object of some 260
+// strings at every reading, and the script heap keeps those until its next collection.)
 class NorvoLocalManager : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QString languageCode READ languageCode NOTIFY textsChanged)
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY textsChanged)
+    Q_PROPERTY(NorvoLocalManager *texts READ texts CONSTANT)
+#define NORVO_DECLARE_PROPERTY(key, tolerant) Q_PROPERTY(QString key READ key NOTIFY textsChanged)
+    NORVO_CATALOGUE_KEYS(NORVO_DECLARE_PROPERTY)
+#undef NORVO_DECLARE_PROPERTY
 public:
     // Where the catalogue lives among the application's resources.
     static QString assetFile();
@@ -40,7 +45,7 @@ public:
     // as the empty text; a missing key that should always exist reads as the key itself, so that the
     // gap shows.
     Q_INVOKABLE QString text(const QString &key) const;
-    QVariantMap texts() const;
+    NorvoLocalManager *texts() { return this; }
 
 #define NORVO_DECLARE_ACCESSOR(key, tolerant) QString key() const;
     NORVO_CATALOGUE_KEYS(NORVO_DECLARE_ACCESSOR)

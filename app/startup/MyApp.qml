@@ -19,14 +19,16 @@ Window {
     color: ThemeHost.colors.backgroundColor
     Behavior on color { ColorAnimation { duration: ThemeHost.changeDuration; easing.type: Easing.Linear } }
 
-    // The splash's logo until the splash screen itself is there.
-    LocalAssetImage {
-        visible: content.status !== Loader.Ready
+    // The splash's logo until the splash screen itself is there; then it goes.
+    Loader {
+        active: content.status !== Loader.Ready
         anchors.centerIn: parent
-        name: "xlogo"
-        width: 72
-        height: 72
-        tint: ThemeHost.colors.textColor
+        sourceComponent: LocalAssetImage {
+            name: "xlogo"
+            width: 72
+            height: 72
+            tint: ThemeHost.colors.textColor
+        }
     }
 
     // Loaded by address, not by type: naming the type here would load the controls toolkit with

@@ -465,7 +465,7 @@ private slots:
         NorvoLocalManager &texts = NorvoLocalManager::of();
         texts.setLanguageCode("en");
         QCOMPARE(texts.netError(), NorvoLocalManager::catalogue()["en"]["netError"]);
-        QCOMPARE(texts.texts().value("webTitle").toString(), texts.webTitle());
+        QCOMPARE(texts.texts()->property("webTitle").toString(), texts.webTitle());
         texts.setLanguageCode("zh");
         QCOMPARE(texts.netError(), NorvoLocalManager::catalogue()["zh"]["netError"]);
         QVERIFY(texts.netError() != NorvoLocalManager::catalogue()["en"]["netError"]);

@@ -169,6 +169,9 @@ Page {
         visible: !page.blank && !page.listEmpty && !pageState.search.active
         model: page.rowModel
         clip: true
+        // Only the rows in view are made: the list's default would make some five more out of
+        // sight, each a swipe row with its own texts.
+        cacheBuffer: 0
         boundsBehavior: Flickable.DragAndOvershootBounds
         onMovementStarted: if (list.openRow) list.openRow.swipe.close()
         property var openRow: null
@@ -303,33 +306,36 @@ Page {
         }
     }
 
-    Column {
-        objectName: "emptyView"
+    // The empty list's view is made only while it shows.
+    Loader {
         anchors.centerIn: parent
-        visible: !page.blank && page.listEmpty && !page.compact && !pageState.search.active
-        spacing: 16
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: NorvoLocalManager.texts.chatListEmpty
-            color: ThemeHost.colors.secondaryTextColor
-            font.pixelSize: 15
-        }
-        Rectangle {
-            objectName: "emptyAddButton"
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: emptyLabel.implicitWidth + 40
-            height: 40
-            radius: 20
-            color: ThemeHost.colors.accentColor
+        active: !page.blank && page.listEmpty && !page.compact && !pageState.search.active
+        sourceComponent: Column {
+            objectName: "emptyView"
+            spacing: 16
             Text {
-                id: emptyLabel
-                anchors.centerIn: parent
-                text: "+  " + NorvoLocalManager.texts.chatListEmptyBtn
-                color: "white"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: NorvoLocalManager.texts.chatListEmpty
+                color: ThemeHost.colors.secondaryTextColor
                 font.pixelSize: 15
-                font.weight: Font.DemiBold
             }
-            MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: pageState.addChat() }
+            Rectangle {
+                objectName: "emptyAddButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: emptyLabel.implicitWidth + 40
+                height: 40
+                radius: 20
+                color: ThemeHost.colors.accentColor
+                Text {
+                    id: emptyLabel
+                    anchors.centerIn: parent
+                    text: "+  " + NorvoLocalManager.texts.chatListEmptyBtn
+                    color: "white"
+                    font.pixelSize: 15
+                    font.weight: Font.DemiBold
+                }
+                MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: pageState.addChat() }
+            }
         }
     }
 }
