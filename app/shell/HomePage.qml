@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Norvo
 
 // The tabbed home: chats, prompts and the personal page above an icon-only bottom bar.
@@ -19,14 +18,17 @@ Page {
 
     HomePageState { id: pageState }
 
-    StackLayout {
+    // One tab shown at a time, each built the first time it is chosen.
+    Item {
         id: tabs
         anchors.fill: parent
-        currentIndex: page.compact ? 0 : pageState.currentIndex
+        readonly property int currentIndex: page.compact ? 0 : pageState.currentIndex
         Repeater {
             model: 3
             Loader {
                 required property int index
+                anchors.fill: parent
+                visible: index === tabs.currentIndex
                 active: pageState.tabsBuilt[index]
                 source: pageState.tabSource(index)
                 onLoaded: {
@@ -53,17 +55,18 @@ Page {
             height: 0.5
             color: ThemeHost.colors.dividerColor
         }
-        RowLayout {
+        // Three tabs of equal width; the last takes the pixels left over by rounding.
+        Row {
+            id: tabRow
             anchors.fill: parent
-            spacing: 0
             Repeater {
                 model: ["tab_chat", "tab_prompts", "tab_personal"]
                 MouseArea {
                     required property int index
                     required property string modelData
                     objectName: "tab" + index
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
+                    width: index < 2 ? Math.round(tabRow.width / 3) : tabRow.width - 2 * Math.round(tabRow.width / 3)
+                    height: tabRow.height
                     cursorShape: Qt.PointingHandCursor
                     onClicked: pageState.tapTab(index)
                     LocalAssetImage {
