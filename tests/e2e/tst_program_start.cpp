@@ -76,6 +76,8 @@ private slots:
         QVERIFY(mapped.contains("libQt6Quick.so"));
         QVERIFY2(!mapped.contains("/networkinformation/"), "a network-information plug-in is loaded");
         QVERIFY2(!mapped.contains("/imageformats/"), "an image-format plug-in is loaded");
+        // The first screens are placed by anchors and positioners.
+        QVERIFY2(!mapped.contains("libQt6QuickLayouts"), "Qt Quick Layouts is loaded");
         QVERIFY(norvo.closeWindow());
     }
 
