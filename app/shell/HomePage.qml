@@ -58,6 +58,7 @@ Page {
         // Three tabs of equal width; the last takes the pixels left over by rounding.
         Row {
             id: tabRow
+            readonly property int tabWidth: Math.round(width / 3)
             anchors.fill: parent
             Repeater {
                 model: ["tab_chat", "tab_prompts", "tab_personal"]
@@ -65,7 +66,7 @@ Page {
                     required property int index
                     required property string modelData
                     objectName: "tab" + index
-                    width: index < 2 ? Math.round(tabRow.width / 3) : tabRow.width - 2 * Math.round(tabRow.width / 3)
+                    width: index < 2 ? tabRow.tabWidth : tabRow.width - 2 * tabRow.tabWidth
                     height: tabRow.height
                     cursorShape: Qt.PointingHandCursor
                     onClicked: pageState.tapTab(index)
