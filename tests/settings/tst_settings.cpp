@@ -1,6 +1,7 @@
 #include "pages/settings/ChatSettingPageState.h"
 
 #include "FakeNorvoService.h"
+#include "OffscreenQuickWindow.h"
 
 #include "channel/ChannelMessenger.h"
 #include "channel/NativeChannel.h"
@@ -24,6 +25,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QDir>
+#include <QPointer>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -561,14 +563,15 @@ private:
         return QTest::qWaitForWindowExposed(m_window.get());
     }
 
-    // Scrolls the settings page to the option and clicks it.
+    // Clicks the option as a user would, and waits until its row shows it as the choice. A choice
+    // rebuilds the rows, which the next frame places, so the option is looked up afresh.
     bool clickChoice(const QString &row, const QString &value)
     {
-        QQuickItem *option = findItem(m_window->contentItem(), "choice_" + row + "_" + value);
-        if (!option)
-            return false;
+        const QString name = "choice_" + row + "_" + value;
         QQuickItem *page = findItem(m_window->contentItem(), "settingsSurface");
-        return clickVisible(page, option);
+        if (!QTest::qWaitFor([&] { return findItem(page, name) && clickVisible(page, findItem(page, name)); }))
+            return false;
+        return QTest::qWaitFor([&] { return choiceRow(row).value("current").toString() == value; });
     }
 
     // The row of the page's choice section as its view holds it.
@@ -669,17 +672,29 @@ private:
         return page;
     }
 
-    // Scrolls the page until `item` is inside the window, then clicks its centre.
+    // Turns the mouse wheel over the page until `item` is in view, waits until the page rests with
+    // `item` drawn on top at its centre, and clicks it there. False when `item` went away first.
     bool clickVisible(QQuickItem *page, QQuickItem *item)
     {
         QQuickItem *scroller = findItem(page, "settingsScroller");
-        const QPointF inScroller = scroller->mapFromItem(item, QPointF(0, item->height()));
-        if (inScroller.y() > scroller->height())
-            scroller->setProperty("contentY", scroller->property("contentY").toReal() + inScroller.y() - scroller->height());
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        if (!QRectF(QPointF(), m_window->size()).contains(centre))
+        const QPointer<QQuickItem> target(item);
+        const bool shown = QTest::qWaitFor([&] {
+            if (!target)
+                return true; // gone with a rebuild: the caller looks again
+            if (scroller->property("moving").toBool())
+                return false;
+            const qreal top = scroller->mapFromItem(target, QPointF()).y();
+            const qreal bottom = top + target->height();
+            if (scroller->isAncestorOf(target) && (bottom > scroller->height() || top < 0)) {
+                OffscreenQuickWindow::turnWheel(scroller, top < 0 ? 1 : -1, m_wheelStamp += 100);
+                return false;
+            }
+            return OffscreenQuickWindow::isOnTop(target);
+        });
+        if (!shown || !target)
             return false;
-        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {},
+                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
         return true;
     }
 
@@ -687,6 +702,7 @@ private:
     FakeNorvoService m_service;
     QQmlEngine m_engine;
     std::unique_ptr<QQuickWindow> m_window;
+    ulong m_wheelStamp = 0;
     QStringList m_opened;
     QList<QPair<QString, QString>> m_channelCalls;
 };

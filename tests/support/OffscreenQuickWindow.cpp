@@ -183,7 +183,12 @@ QQuickItem *topDrawnAt(QQuickItem *item, QPointF scenePos)
 
 QQuickItem *OffscreenQuickWindow::itemOnTopAt(QPointF windowPos) const
 {
-    QQuickItem *root = contentItem();
+    return itemOnTopAt(m_window, windowPos);
+}
+
+QQuickItem *OffscreenQuickWindow::itemOnTopAt(QQuickWindow *window, QPointF windowPos)
+{
+    QQuickItem *root = window ? window->contentItem() : nullptr;
     return root ? topDrawnAt(root, windowPos) : nullptr;
 }
 
@@ -210,9 +215,9 @@ QQuickItem *OffscreenQuickWindow::findShown(QQuickItem *root, const QString &obj
     return nullptr;
 }
 
-bool OffscreenQuickWindow::isOnTop(QQuickItem *item) const
+bool OffscreenQuickWindow::isOnTop(QQuickItem *item)
 {
-    return item && isWithin(itemOnTopAt(item->mapToScene(QPointF(item->width() / 2, item->height() / 2))), item);
+    return item && isWithin(itemOnTopAt(item->window(), item->mapToScene(QPointF(item->width() / 2, item->height() / 2))), item);
 }
 
 bool OffscreenQuickWindow::saveForLook(const QString &name) const
@@ -256,11 +261,11 @@ void OffscreenQuickWindow::key(Qt::Key key) const
     QTest::keyClick(m_window, key);
 }
 
-void OffscreenQuickWindow::turnWheel(QQuickItem *item, int notches, ulong timestamp) const
+void OffscreenQuickWindow::turnWheel(QQuickItem *item, int notches, ulong timestamp)
 {
     const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QWheelEvent wheel(at, m_window->mapToGlobal(at), QPoint(), QPoint(0, notches * 120), Qt::NoButton, Qt::NoModifier,
+    QWheelEvent wheel(at, item->window()->mapToGlobal(at), QPoint(), QPoint(0, notches * 120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     wheel.setTimestamp(timestamp);
-    QGuiApplication::sendEvent(m_window, &wheel);
+    QGuiApplication::sendEvent(item->window(), &wheel);
 }

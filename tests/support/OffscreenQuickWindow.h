@@ -56,8 +56,9 @@ public:
     // that draws something there, searched from the window's content item, so popups and the
     // overlay count like any other item. Null when nothing is drawn there.
     QQuickItem *itemOnTopAt(QPointF windowPos) const;
-    // Whether the item on top at the centre of `item` is `item` or lies inside it.
-    bool isOnTop(QQuickItem *item) const;
+    static QQuickItem *itemOnTopAt(QQuickWindow *window, QPointF windowPos);
+    // Whether the item on top at the centre of `item`, in its window, is `item` or lies inside it.
+    static bool isOnTop(QQuickItem *item);
     static bool isWithin(QQuickItem *item, QQuickItem *ancestor);
     // Whether the item and every item it lies in are visible and not fully transparent.
     static bool isShown(QQuickItem *item);
@@ -78,8 +79,8 @@ public:
     // One key press and release (Qt::Key_Return, Qt::Key_Backspace, ...), to the focused item.
     void key(Qt::Key key) const;
     // A turn of the mouse wheel by `notches` (positive: away from the user, up a list) over the
-    // item's centre, stamped `timestamp` ms (views tell a wheel's pace by the stamps).
-    void turnWheel(QQuickItem *item, int notches, ulong timestamp) const;
+    // item's centre, in its window, stamped `timestamp` ms (views tell a wheel's pace by the stamps).
+    static void turnWheel(QQuickItem *item, int notches, ulong timestamp);
 
 private:
     static bool prepareProcess(QString *error);

@@ -96,6 +96,7 @@ Item {
 
                 // The device's own choices, above the about part.
                 Column {
+                    id: preferences
                     objectName: "preferencesSection"
                     width: parent.width
                     topPadding: 12
@@ -136,7 +137,7 @@ Item {
                             required property var modelData
                             objectName: "choiceHint"
                             visible: modelData.hint.length > 0
-                            width: parent.width
+                            width: preferences.width
                             leftPadding: 4
                             wrapMode: Text.Wrap
                             text: NorvoLocalManager.texts[modelData.hint] || ""
