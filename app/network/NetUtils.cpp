@@ -212,6 +212,14 @@ std::optional<QString> NetUtils::transportFailure(const QNetworkReply *reply)
 void NetUtils::requestMap(const QString &path, const nlohmann::ordered_json &args, PayloadDone done,
                           const QString &host, std::optional<QString> token)
 {
+    requestOutcome(
+        path, args, [done = std::move(done)](Outcome outcome) { done(std::move(outcome.payload), outcome.error); },
+        host, std::move(token));
+}
+
+void NetUtils::requestOutcome(const QString &path, const nlohmann::ordered_json &args,
+                              std::function<void(Outcome)> done, const QString &host, std::optional<QString> token)
+{
     // Everything the request depends on is read now.
     const auto requestHeaders = headers(token);
     const QString baseUrl = host.isEmpty() ? AppSettings::serviceBaseUrl() : host;
@@ -225,18 +233,20 @@ void NetUtils::requestMap(const QString &path, const nlohmann::ordered_json &arg
         reply->deleteLater();
         client->deleteLater();
 
-        std::optional<nlohmann::json> payload;
-        std::exception_ptr error;
+        Outcome outcome;
         if (const auto failure = transportFailure(reply)) {
-            error = std::make_exception_ptr(transportError(*failure));
+            outcome.error = std::make_exception_ptr(transportError(*failure));
         } else {
             try {
-                payload = decodeEnvelope(reply->readAll());
+                outcome.payload = decodeEnvelope(reply->readAll());
+            } catch (const NetException &exception) {
+                outcome.error = std::current_exception();
+                outcome.needLogin = exception.code() == NetErrorType::needLogin;
             } catch (...) {
-                error = std::current_exception();
+                outcome.error = std::current_exception();
             }
         }
-        done(std::move(payload), error);
+        done(std::move(outcome));
     });
 }
 
@@ -245,29 +255,22 @@ void NetUtils::requestPayload(const QString &path, nlohmann::ordered_json args, 
 {
     // The session this request speaks for: the token its header carries.
     const QString sentToken = LoginManager::instance().getToken();
-    requestMap(
+    requestOutcome(
         path, args,
-        [path, sentToken, done = std::move(done)](std::optional<nlohmann::json> payload, std::exception_ptr error) {
-            if (payload) {
-                done(std::move(payload));
+        [path, sentToken, done = std::move(done)](Outcome outcome) {
+            if (outcome.payload) {
+                done(std::move(outcome.payload));
                 return;
             }
-            bool needLogin = false;
-            try {
-                std::rethrow_exception(error);
-            } catch (const NetException &exception) {
-                needLogin = exception.code() == NetErrorType::needLogin;
-            } catch (...) {
-                // Every other failure is no result.
-            }
-            // The answer to the sign-out request itself is ignored: no second sign-out.
-            if (needLogin && !isSignOutPath(path)) {
+            // Every failure is no result. The answer to the sign-out request itself is ignored:
+            // no second sign-out.
+            if (outcome.needLogin && !isSignOutPath(path)) {
                 signOutForNeedLogin(sentToken, [done] { done(std::nullopt); });
                 return;
             }
             done(std::nullopt);
         },
-        host);
+        host, std::nullopt);
 }
 
 void NetUtils::signOutForNeedLogin(const QString &sentToken, std::function<void()> afterSignOut)

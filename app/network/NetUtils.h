@@ -116,6 +116,16 @@ public:
     static nlohmann::json decodeEnvelope(const QByteArray &body);
 
 private:
+    // What a request ended with: as PayloadDone, and whether the error is the service's "sign in
+    // again", told where the error is made so that no one rethrows it to ask.
+    struct Outcome {
+        std::optional<nlohmann::json> payload;
+        std::exception_ptr error;
+        bool needLogin = false;
+    };
+    static void requestOutcome(const QString &path, const nlohmann::ordered_json &args,
+                               std::function<void(Outcome)> done, const QString &host,
+                               std::optional<QString> token);
     static void requestPayload(const QString &path, nlohmann::ordered_json args, const QString &host,
                                std::function<void(std::optional<nlohmann::json>)> done);
     // Signs out once for any number of refusals of one session: refusals that arrive while the
