@@ -346,7 +346,7 @@ Page {
 
             Component {
                 id: questionComponent
-                Rectangle {
+                RoundedRectangle {
                     id: questionBubble
                     width: Math.min(userText.implicitWidth + 28, bubbleRow.width * 0.75)
                     height: userText.implicitHeight + 20
@@ -448,7 +448,7 @@ Page {
                 Row {
                     readonly property Item bubble: agentBubble
                     spacing: 10
-                    Rectangle {
+                    RoundedRectangle {
                         opacity: bubbleRow.grouped ? 0 : 1
                         width: 32
                         height: 32
@@ -456,7 +456,7 @@ Page {
                         color: page.accent
                         Text { anchors.centerIn: parent; text: bubbleRow.avatarLetter; color: "white"; font.pixelSize: 15; font.bold: true }
                     }
-                    Rectangle {
+                    RoundedRectangle {
                         id: agentBubble
                         width: Math.min(bubbleRow.width - 32 - 10 - 32, 760)
                         implicitHeight: agentBody.implicitHeight + 24

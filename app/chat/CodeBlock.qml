@@ -3,7 +3,7 @@ import Norvo
 
 // A fenced code block of a reply: a header row with the code's language and a copy button, then
 // the code in a monospace font with highlighting. The header never covers the code.
-Rectangle {
+RoundedRectangle {
     id: block
     property string code
     property string language

@@ -38,7 +38,7 @@ MenuBar {
             font.pixelSize: 13
             verticalAlignment: Text.AlignVCenter
         }
-        background: Rectangle {
+        background: RoundedRectangle {
             radius: 4
             color: ThemeHost.colors.textColor
             opacity: barItem.highlighted ? 0.1 : 0

@@ -14,6 +14,8 @@ set(shell_SOURCES
     NorvoLocalManager.cpp NorvoLocalManager.h
     NorvoTheme.cpp NorvoTheme.h
     RouteObserver.cpp RouteObserver.h
+    RoundedRectangle.cpp RoundedRectangle.h RoundedRectangleBorder.h
+    RoundedRectNinePatch.cpp RoundedRectNinePatch.h
     SaveFileChoice.cpp SaveFileChoice.h
     ShellSetup.cpp ShellSetup.h
     StyleUtil.cpp StyleUtil.h

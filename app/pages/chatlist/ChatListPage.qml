@@ -200,7 +200,7 @@ Page {
                                     : (row.hovered ? ThemeHost.colors.cardColor : ThemeHost.colors.backgroundColor)
             }
             contentItem: Item {
-                Rectangle {
+                RoundedRectangle {
                     id: tile
                     objectName: "chatTile"
                     x: page.compact ? (parent.width - width) / 2 : 16

@@ -12,7 +12,7 @@ Column {
     bottomPadding: 6
     spacing: 6
 
-    Rectangle {
+    RoundedRectangle {
         x: 12
         width: bar.width - 24
         height: 36
