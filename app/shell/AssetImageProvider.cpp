@@ -23,6 +23,10 @@ QImage AssetImageProvider::tintedImage(const QString &name, const QColor &tint, 
         QPainter painter(&image);
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         painter.fillRect(image.rect(), tint);
+        painter.end();
+        // A painted image keeps its raster paint engine for as long as it lives; the image cache
+        // keeps a copy, which has none.
+        return image.copy();
     }
     return image;
 }
