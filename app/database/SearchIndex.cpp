@@ -167,10 +167,10 @@ void SearchIndex::attach(SqliteConnection &connection, const QString &databasePa
     try {
         openFile();
         readState();
-        if (m_mergesPaused && m_rebuildStarted)
-            m_rebuildStarted(); // the merging after a rebuild of an earlier run goes on
-        else
+        if (!m_mergesPaused)
             rest();
+        else if (m_rebuildStarted)
+            m_rebuildStarted(); // the merging after a rebuild of an earlier run goes on
         return;
     } catch (const DatabaseError &error) {
         qCWarning(norvoDb) << "search index not usable, rebuilding it:" << error.message();
