@@ -247,10 +247,10 @@ Page {
         verticalLayoutDirection: ListView.BottomToTop
         spacing: 14
         topMargin: 12
-        // Rows are made ahead of the view by a short way only: each reply is a document of
-        // laid-out blocks, and the default (320 px on each side) kept several of them made
-        // out of sight in every open chat.
-        cacheBuffer: 100
+        // No rows are made ahead of the view: each reply is a document of laid-out blocks, and
+        // even a short buffer kept a few of them made out of sight in every open chat; scrolling
+        // makes each row as it comes into view, within the frame budget.
+        cacheBuffer: 0
         onMovementStarted: { focusedRow = -1; input.focus = false }
         // The message a search result opened the chat at stays centred while the replies around
         // it lay out their rows (a frame after they are made, which moves it), until the user

@@ -77,7 +77,7 @@ public:
     // from `body` rolls everything of it back and is passed on.
     void transaction(const std::function<void()> &body);
 
-    // The full-text index of the messages, attached when the file opens (which this opens).
+    // The full-text index of the messages, checked when the file opens (which this opens).
     SearchIndex &searchIndex()
     {
         connection();

@@ -167,7 +167,9 @@ void SearchIndex::attach(SqliteConnection &connection, const QString &databasePa
     try {
         openFile();
         readState();
-        if (m_mergesPaused && m_rebuildStarted)
+        if (!m_mergesPaused)
+            rest();
+        else if (m_rebuildStarted)
             m_rebuildStarted(); // the merging after a rebuild of an earlier run goes on
         return;
     } catch (const DatabaseError &error) {
@@ -185,6 +187,7 @@ void SearchIndex::detach()
     catchUp();
     m_build.reset();
     m_keepsIndex = false;
+    m_resting = false;
     m_connection = nullptr;
     m_status = Status::unavailable;
 }
@@ -198,6 +201,29 @@ void SearchIndex::openFile()
     const qint64 userVersion = version.empty() ? 0 : integerOf(version.front().front());
     if (userVersion != formatVersion)
         throw DatabaseError(QStringLiteral("The search index %1 has format %2").arg(m_path).arg(userVersion));
+}
+
+void SearchIndex::rest()
+{
+    detachFile();
+    m_resting = true;
+}
+
+bool SearchIndex::wake()
+{
+    if (!m_resting)
+        return m_status == Status::ready;
+    // ATTACH is refused inside a transaction; the file stays put until the next call outside one.
+    if (m_connection->inTransaction())
+        return false;
+    m_resting = false;
+    try {
+        attachFile(*m_connection, m_path);
+        return true;
+    } catch (const DatabaseError &error) {
+        rebuildAfter(QStringLiteral("index not attached again: ") + error.message());
+    }
+    return false;
 }
 
 void SearchIndex::attachFile(SqliteConnection &connection, const QString &path)
@@ -274,6 +300,8 @@ void SearchIndex::rebuild()
     if (!m_connection)
         return;
     catchUp();
+    if (m_resting && !wake())
+        return; // it is being rebuilt already
     try {
         if (m_status == Status::unavailable)
             installTriggers(); // they went with the index
@@ -285,6 +313,7 @@ void SearchIndex::rebuild()
 
 void SearchIndex::startBuild(bool keepCurrent)
 {
+    m_resting = false;
     m_build.reset();
     m_mergesPaused = false;
     if (newestMessageId() == 0) {
@@ -425,6 +454,7 @@ void SearchIndex::becomeUnavailable(const QString &why)
 {
     qCWarning(norvoDb) << "search index unavailable:" << why;
     m_status = Status::unavailable;
+    m_resting = false;
     m_build.reset();
     m_keepsIndex = false;
     if (!m_connection)
@@ -450,7 +480,7 @@ std::vector<SearchHit> SearchIndex::search(const SearchTerms &terms, const Searc
     if (terms.isEmpty() || filter.userId.isEmpty())
         return {};
     catchUp();
-    if (m_status != Status::ready)
+    if (!wake())
         return {};
     try {
         return runSearch(terms, filter);
@@ -469,6 +499,9 @@ void SearchIndex::catchUp()
     if (!m_connection || m_status != Status::ready || m_connection->inTransaction())
         return;
     try {
+        // A resting index is attached only for notes to carry (and never inside the transaction).
+        if (m_resting && (!hasPending() || !wake()))
+            return;
         m_connection->transaction([this] { applyPending(); });
     } catch (const DatabaseError &error) {
         rebuildAfter(QStringLiteral("index not kept current: ") + error.message());
@@ -483,9 +516,14 @@ void SearchIndex::catchUpSoon()
         m_catchUpTimer.start();
 }
 
+bool SearchIndex::hasPending()
+{
+    return !m_connection->query(QStringLiteral("SELECT 1 FROM temp.search_pending LIMIT 1")).empty();
+}
+
 void SearchIndex::applyPending()
 {
-    if (m_connection->query(QStringLiteral("SELECT 1 FROM temp.search_pending LIMIT 1")).empty())
+    if (!hasPending())
         return;
     // Row ids only grow, so a message is noted as stored before it is ever noted as removed:
     // indexing every stored one first, then removing, keeps the order that matters.
@@ -541,6 +579,7 @@ std::vector<SearchHit> SearchIndex::runSearch(const SearchTerms &terms, const Se
 
 std::vector<qint64> SearchIndex::matchRowIds(const QString &expression, int limit)
 {
+    wake(); // a resting index is attached again; an index that is not ready fails the look-up
     std::vector<qint64> ids;
     m_connection->forEachRow(
         QStringLiteral("SELECT rowid FROM search.message_text WHERE message_text MATCH ?1 ORDER BY rowid DESC LIMIT ?2"),

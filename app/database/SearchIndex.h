@@ -47,6 +47,10 @@ struct SearchHit {
 //
 // Every chat's messages stay indexed as long as they are stored; a search joins the chat list, so
 // messages of another user's chat, or of a chat that was removed, are never found.
+//
+// A good index found when the connection opens is checked, then let go of until something needs
+// it (a search, a stored or deleted message to carry in, a rebuild): most runs search nothing,
+// and the attached file holds a page cache and the index's schema for as long as it is attached.
 class SearchIndex {
 public:
     enum class Status { unavailable, building, ready };
@@ -112,6 +116,11 @@ public:
 private:
     static void attachFile(SqliteConnection &connection, const QString &path);
     void openFile();
+    // Lets go of the checked, ready index file until `wake` (see the class's comment).
+    void rest();
+    // Attaches the resting file again; true when it is attached. A file that cannot be attached
+    // any longer is rebuilt.
+    bool wake();
     void installTriggers();
     void dropTriggers();
     void detachFile();
@@ -130,6 +139,7 @@ private:
     qint64 newestMessageId();
     void becomeUnavailable(const QString &why);
     void rebuildAfter(const QString &why);
+    bool hasPending();
     void applyPending();
     std::vector<SearchHit> runSearch(const SearchTerms &terms, const SearchFilter &filter);
 
@@ -140,6 +150,7 @@ private:
     std::unique_ptr<SearchIndexFileBuild> m_build; // while rebuilding
     bool m_keepsIndex = false; // the index before the build waits, detached, should the build fail
     bool m_mergesPaused = false; // from a rebuild's end until `tidyStep` has merged its pieces
+    bool m_resting = false; // ready, but detached until something needs the file
     int m_writesWaiting = 0;
     QTimer m_catchUpTimer;
 };

@@ -293,6 +293,51 @@ private slots:
         QCOMPARE(foundIds(db(), query), QStringList{});
     }
 
+    // A good index found when the database opens is not held attached until something needs it;
+    // whatever comes first, the index then holds exactly the stored messages.
+    void goodIndexIsAttachedWhenFirstNeeded_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("a search") << "search" << QStringList{"k2", "k1"};
+        QTest::newRow("a stored message") << "store" << QStringList{"k3", "k2", "k1"};
+        QTest::newRow("a deleted message") << "delete" << QStringList{"k2"};
+        QTest::newRow("a rebuild") << "rebuild" << QStringList{"k2", "k1"};
+    }
+    void goodIndexIsAttachedWhenFirstNeeded()
+    {
+        QFETCH(QString, first);
+        QFETCH(QStringList, found);
+        const QString path = m_fixture.homePath("reopened.db");
+        {
+            ChatDBManager before(path);
+            addChat(before, "c1", "Kept");
+            store(before, "c1", textMessage("k1", "a message worth finding"));
+            store(before, "c1", textMessage("k2", "another message worth finding"));
+            QCOMPARE(foundIds(before, "worth"), (QStringList{"k2", "k1"}));
+        }
+        ChatDBManager again(path);
+        const auto attached = [&again] {
+            return !again.connection().query("SELECT 1 FROM pragma_database_list WHERE name = 'search'").empty();
+        };
+        QCOMPARE(again.searchIndex().status(), SearchIndex::Status::ready);
+        QVERIFY(!attached());
+        if (first == "store") {
+            store(again, "c1", textMessage("k3", "a third message worth finding"));
+            again.searchIndex().catchUp();
+        } else if (first == "delete") {
+            again.connection().execute("DELETE FROM chat_detail WHERE msg_id = 'k1'");
+            again.searchIndex().catchUp();
+        } else if (first == "rebuild") {
+            again.searchIndex().rebuild();
+            finishRebuild(again);
+        }
+        QCOMPARE(attached(), first != "search");
+        QCOMPARE(foundIds(again, "worth"), found);
+        // The bare index holds no entry of a deleted message either.
+        QCOMPARE(again.searchIndex().matchRowIds("worth", 10).size(), std::size_t(found.size()));
+    }
+
     void damagedOrMissingIndexIsRebuilt_data()
     {
         QTest::addColumn<QByteArray>("damage"); // written over the file; empty: the file is removed

@@ -37,6 +37,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickTextDocument>
 #include <QQuickWindow>
@@ -299,10 +300,11 @@ private:
         QGuiApplication::sendEvent(view.window(), &event);
     }
 
-    // A message row drawn whole inside the list.
-    static QQuickItem *rowInside(QQuickItem *list)
+    // A message row drawn whole inside the list, with `roomBelow` pixels of the list below it (a
+    // row that leaves the view is let go at once: the conversation makes no rows out of sight).
+    static QQuickItem *rowInside(QQuickItem *list, qreal roomBelow = 0)
     {
-        const QRectF area = sceneRect(list);
+        const QRectF area = sceneRect(list).adjusted(0, 0, 0, -roomBelow);
         for (int row = 0; row < list->property("count").toInt(); ++row) {
             QQuickItem *item = delegateAt(list, row);
             if (item && item->isVisible() && area.contains(sceneRect(item)))
@@ -1023,7 +1025,8 @@ private slots:
         for (int stroke = 0; stroke < 100 && !firstShown(); ++stroke) {
             swipe(list, 0, Qt::ScrollBegin);
             for (int i = 0; i < strokeSteps; ++i) {
-                QQuickItem *row = rowInside(list);
+                // A row that stays in view through the step, which moves the rows down.
+                const QPointer<QQuickItem> row = rowInside(list, 2 * step);
                 QVERIFY(row);
                 const qreal before = sceneRect(row).bottom();
                 const int loadedBefore = list->property("count").toInt();
@@ -1032,6 +1035,7 @@ private slots:
                 const qsizetype drawn = frames.size();
                 view.window()->update();
                 QTRY_VERIFY(frames.size() > drawn);
+                QVERIFY2(row, "a row moved out of the view by a single step");
                 // The first steps of a stroke only start it. Rows settle their height a frame
                 // after they are made, which moves the rows above them by a few pixels; a page
                 // drawn in at the wrong place moves them by its height, and a drag held back at
@@ -1215,7 +1219,8 @@ private slots:
                                  20000);
         QVERIFY(!onTop("thinkingIndicator"));
         QCOMPARE(list->property("count").toInt(), 3); // the stored reply, the question, the answer
-        QCOMPARE(delegateAt(list, 1)->property("text").toString(), QString("Are you there"));
+        // The answer can fill the view, and a question above it then has no row.
+        QCOMPARE(messageText(list, 1), QString("Are you there"));
         closeTopChat();
     }
 
