@@ -247,10 +247,11 @@ Page {
         verticalLayoutDirection: ListView.BottomToTop
         spacing: 14
         topMargin: 12
-        // No rows are made ahead of the view: each reply is a document of laid-out blocks, and
-        // even a short buffer kept a few of them made out of sight in every open chat; scrolling
-        // makes each row as it comes into view, within the frame budget.
-        cacheBuffer: 0
+        // Rows are made a short way (40 px) ahead of the view: each reply is a document of
+        // laid-out blocks, and a longer buffer kept several of them made out of sight in every
+        // open chat; without any, each row is made and settles its height in the frame in which
+        // it first shows, which costs scrolling frames.
+        cacheBuffer: 40
         onMovementStarted: { focusedRow = -1; input.focus = false }
         // The message a search result opened the chat at stays centred while the replies around
         // it lay out their rows (a frame after they are made, which moves it), until the user
